@@ -1,0 +1,194 @@
+// StdNand: the algorithm object the host drives for the NAND device. It is
+// created once, in the services' buffer pool, by the device definition and
+// destroyed by MoxAlgorithm::AlgorithmDestruct.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "frame/DeviceRecords.h"
+#include "include/FlashAlg64.h"
+#include "platform/hw/Reg.h"
+
+class NANDHardwareAPI;
+class BadBlockMgr;
+
+class StdNand : public FlashAlg64 {
+ public:
+  static constexpr const char* kFile = "..\\stdnand.cpp";
+
+  // The obsolete form without pins: legacy adapters only.
+  StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParams* params, bool use8BitMarking);
+  StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* params,
+          std::uint32_t dieAvailStart, std::uint32_t dieImageStart, std::uint32_t devAvailSize,
+          std::uint32_t dieAvailEnd, std::uint32_t dieImageEnd, bool use8BitMarking);
+  StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* params,
+          NAND_OTP_Info* otp, std::uint32_t dieAvailStart, std::uint32_t dieImageStart,
+          std::uint32_t devAvailSize, std::uint32_t dieAvailEnd, std::uint32_t dieImageEnd,
+          bool use8BitMarking);
+  StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* params,
+          NAND_OTP_Info* otp, NandDieInfo* dies, std::uint32_t dieAvailStart, std::uint32_t dieImageStart,
+          std::uint32_t devAvailSize, std::uint32_t dieAvailEnd, std::uint32_t dieImageEnd,
+          bool use8BitMarking);
+  // The 64-bit form. The object is always of kind 5; the kind argument is
+  // kept for the callers' signature.
+  StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* params,
+          NAND_OTP_Info* otp, NandDieInfo* dies, DEVPARMS_64* parms64, ALGO_TYPE_E kind,
+          std::uint64_t dieAvailStart, std::uint64_t dieImageStart, std::uint64_t devAvailSize,
+          std::uint64_t dieAvailEnd, std::uint64_t dieImageEnd, bool use8BitMarking);
+
+  // Factories: the object in a pool block of sizeof(StdNand). Null when the
+  // pool refuses or the construction failed with no host to end it; with a
+  // host, its exception ends the call and the block is released.
+  static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParams* params,
+                            bool use8BitMarking);
+  static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* params,
+                            std::uint32_t dieAvailStart, std::uint32_t dieImageStart,
+                            std::uint32_t devAvailSize, std::uint32_t dieAvailEnd,
+                            std::uint32_t dieImageEnd, bool use8BitMarking);
+  static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* params,
+                            NAND_OTP_Info* otp, std::uint32_t dieAvailStart, std::uint32_t dieImageStart,
+                            std::uint32_t devAvailSize, std::uint32_t dieAvailEnd,
+                            std::uint32_t dieImageEnd, bool use8BitMarking);
+  static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* params,
+                            NAND_OTP_Info* otp, NandDieInfo* dies, std::uint32_t dieAvailStart,
+                            std::uint32_t dieImageStart, std::uint32_t devAvailSize,
+                            std::uint32_t dieAvailEnd, std::uint32_t dieImageEnd, bool use8BitMarking);
+  static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups,
+                            StdNandParamsPins* params, NAND_OTP_Info* otp, NandDieInfo* dies,
+                            DEVPARMS_64* parms64, ALGO_TYPE_E kind, std::uint64_t dieAvailStart,
+                            std::uint64_t dieImageStart, std::uint64_t devAvailSize,
+                            std::uint64_t dieAvailEnd, std::uint64_t dieImageEnd, bool use8BitMarking);
+
+  // Both forms of the paged operations and of EraseBlock stay reachable.
+  using FlashAlg64::EraseBlock;
+  using FlashAlg64::Program;
+  using FlashAlg64::Read;
+  using FlashAlg64::Verify;
+
+  // Host side.
+  int Initialize() override;
+  ALGO_TYPE_E AlgoTypeGet() override;
+  int PowerUp() override;
+  int PowerDown() override;
+  int IDCheck() override;
+  int BlankCheck() override;
+  int Erase() override;
+  int Protect() override;
+
+  // Paged side.
+  ~StdNand() override;
+  int Program(ImagePageInfo& info) override;
+  int Verify(ImagePageInfo& info) override;
+  int VerifySecProt() override;
+  int Read(ImagePageInfo& info) override;
+  bool IsSupported(ALG_SUPPORT_QUERY_E query, void** out) override;
+  int ReadSecProt() override;
+
+  virtual int SetUpPrePowerUp();
+  virtual int SetUpPostPowerUp();
+  virtual int ProgStatusCheck();
+  virtual int GetProgResult(std::uint32_t logicalBlock, const std::uint32_t* physBlocks, std::uint32_t page);
+  virtual int EraseBlock(std::uint32_t logicalBlock, const std::uint32_t* physBlocks);
+  virtual int ProgramBlock_Std(ImagePageInfo& info, std::uint32_t logicalBlock, std::uint32_t* physBlocks);
+  virtual int ProgramBlock_SM(ImagePageInfo& info, std::uint32_t logicalBlock, std::uint32_t* physBlocks);
+  virtual int VerifyBlock_Std(ImagePageInfo& info, std::uint32_t logicalBlock, std::uint32_t* physBlocks);
+  virtual int VerifyBlock_SM(ImagePageInfo& info, std::uint32_t logicalBlock, std::uint32_t* physBlocks);
+  virtual int PreProgVeriBlocks();
+  virtual int PreProgVeriBlocksFlagRestore();
+  virtual int BlankCheckOTP();
+  virtual int ProgramOTP();
+  virtual int VerifyOTP();
+  virtual int ReadOTP();
+  virtual int BlockNumTranslate(std::uint32_t logicalBlock, std::uint32_t* physBlocks,
+                                std::uint32_t* dieBlocks, std::uint32_t* dies);
+  virtual int MisCompare(DEV_OP_E op, std::uint8_t dutMask, std::uint32_t block, std::uint32_t page);
+  virtual bool CheckDieExist(std::uint32_t die);
+  virtual bool SwitchToDie(std::uint32_t die);
+  virtual int GetBBMarkPages(std::uint32_t* pages, std::uint32_t maxPages);
+  virtual std::uint32_t GetRealBBMarkPage(std::uint32_t page);
+
+ protected:
+  void CtorInit();
+
+  // Refuses an operation this build does not provide yet (exception 33).
+  static int NotBuilt(std::uint16_t line);
+
+  BadBlockMgr* m_bb_mgr_p = nullptr;
+  NANDHardwareAPI* m_NandAPI_p = nullptr;
+  std::uint32_t m_AleStyle = 0;
+  std::uint32_t m_DevBlocks = 0;
+  std::uint32_t ImageBlocks = 0;
+  std::uint32_t m_BlkBadMax = 0;
+  std::uint64_t m_DieAvailStart = 0;
+  std::uint64_t m_DieImageStart = 0;
+  std::uint64_t m_DevAvailSize = 0;
+  std::uint64_t m_DieAvailEnd = 0;
+  std::uint64_t m_DieImageEnd = 0;
+  std::uint32_t BlockIndexOffset = 0;
+  NAND_OTP_Info* m_OTPInfo_p = nullptr;
+  std::uint32_t PagesPerBlock = 0;
+  std::uint32_t PageMainWords = 0;
+  std::uint32_t PageSpareWords = 0;
+  std::uint32_t m_PageWords = 0;
+  std::uint32_t m_PageBytes = 0;
+  std::uint32_t m_read_timeout = 0;
+  std::uint32_t m_reset_timeout = 0;
+  std::uint32_t m_ParamsFlags = 0;
+  std::uint32_t m_ErrBitsAllowed = 0;
+  std::uint32_t m_ErrBitsAllowedPage = 0;
+  PIN_NAME_E m_pinCE = 0;
+  PIN_NAME_E m_pinWE = 0;
+  PIN_NAME_E m_pinOE = 0;
+  PIN_NAME_E m_pinALE = 0;
+  PIN_NAME_E m_pinCLE = 0;
+  PIN_NAME_E m_pinSE = 0;
+  char* SchemeOptionName = nullptr;
+  std::uint16_t m_IDCompMask = 0;
+  std::uint16_t m_ReadyBitMask = 0x40;
+  std::uint8_t m_DataWidth = 0;
+  std::uint32_t m_BadBlkmarkOffset = 0;
+  std::uint16_t m_BBMarkCompMask = 0;
+  std::uint8_t m_VerifyPageStep = 1;
+  bool m_bUse8BitBadBlockMarking = false;
+  bool m_bLegacyAdapterMode = false;
+  bool m_bCheckBBMarkInImage = false;
+  bool m_bInitialized = false;
+  bool m_bVerifyAfterProg = false;
+  bool m_bResetBeforeProg = false;  // timing flags bit 0
+  bool m_bResetBeforeRead = false;  // timing flags bit 2
+  bool m_bForceOTPBlankCheck = false;
+  bool m_bSkipLastFreeSpace = false;
+  std::uint8_t* m_PrimaryBadBlockInfo_p = nullptr;
+  std::uint8_t* m_SecondaryBadBlockInfo_p = nullptr;
+  hw::Reg16 m_DutReadReg_p[4];  // host registers 13 to 16
+  std::unique_ptr<std::uint32_t[]> m_ProgScratch_p;
+  std::unique_ptr<std::uint32_t[]> m_VerifyScratch_p;
+  std::uint8_t* m_BlankPage_p = nullptr;
+  std::uint32_t m_ExtraIDCount = 0;
+  NandDieInfo* m_DieInfo_p = nullptr;
+  std::uint32_t m_BBHandlingType = 0;
+  bool m_bFill00InitialBB = false;
+  std::uint8_t* m_pPageFreeStatus = nullptr;
+  std::uint16_t* m_pBlockLastFreeSpaceBgnPage = nullptr;
+  bool m_bSkipFreePages = false;
+  std::uint32_t m_uSdelayBusyPoll = 0;
+  std::uint32_t m_BBMarkStyle = 0;
+  std::uint32_t m_BBDetection = 0;
+  std::uint8_t* m_PreProgFlags_p = nullptr;
+  bool m_bHardwareECC = false;
+  bool m_bSafetyIDCheckOff = false;
+  std::uint16_t m_ExtraID[10] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                                 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+
+ private:
+  template <class... Args>
+  static StdNand* Place(Args&&... args);
+  void CopyParams(const StdNandParamsPins& p);
+  void RaiseConfig(std::uint16_t line, const char* message);
+  void CheckK417Pin();
+
+  // Set when a construction step refused with no host to end it; the
+  // factory then destroys the object and releases its block.
+  bool m_bConstructFailed = false;
+};
