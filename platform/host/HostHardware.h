@@ -34,6 +34,13 @@ class HostHardware {
   virtual void AdvanceTime(std::uint32_t ticks) = 0;
   // True for the pins the adapter wiring can drive.
   virtual bool PinExists(PIN_NAME_E pin) const = 0;
+  // A pin role assigned by the module (mode 1 static, 4 strobe; idle level);
+  // hardware with pin roles checks it against the adapter wiring.
+  virtual void PinModeSet(PIN_NAME_E pin, int mode, int idle) {
+    (void)pin;
+    (void)mode;
+    (void)idle;
+  }
 };
 
 }  // namespace sim

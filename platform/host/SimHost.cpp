@@ -69,6 +69,7 @@ int SimHost::SysEvtChk() {
 
 void SimHost::PinModeSet(PIN_NAME_E pin, int mode, int idle) {
   pin_modes_.push_back({pin, mode, idle});
+  hw_.PinModeSet(pin, mode, idle);
 }
 
 void SimHost::WaitLong(std::uint32_t count) { hw_.AdvanceTime(count); }

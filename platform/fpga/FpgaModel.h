@@ -1,0 +1,162 @@
+// The programmer's FPGA as the CPU sees it: the NAND control register with
+// CLE and ALE at the adapter wiring's bit positions, the four data lanes and
+// the lane select, the compare engine, socket mode and DUT status, the
+// oscillator and pin registers, and up to four simulated NAND devices on its
+// sockets. Every register access of the module arrives here through a
+// register handle; every bus strobe is decoded as the hardware would and
+// handed to the devices it reaches.
+//
+// The model is also the hardware the simulated host drives: supplies, the
+// chip-enable pin, the bus drivers, the active DUT mask, single-socket mode
+// and time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ViolationLog.h"
+#include "platform/fpga/NandDevice.h"
+#include "platform/host/HostHardware.h"
+#include "platform/host/PlainRegisters.h"
+#include "platform/hw/Reg.h"
+
+namespace sim {
+
+enum class AdapterWiring {
+  kStandard,  // CE pin 8, OE 9, WE 10, ALE 188 (control bit 28), CLE 189 (bit 29)
+  kLegacy,    // CE# per DUT in control bits 0-3, CLE bit 4, ALE bit 5, data-pin mode bit 6
+};
+
+struct FpgaConfig {
+  std::uint16_t version = 0x000C;  // low 16 bits of the version register
+  std::uint8_t revision = 0;       // its top byte
+  AdapterWiring wiring = AdapterWiring::kStandard;
+  // Controller board: which chip select maps the FPGA bank, its wait states.
+  BoardPreset board = BoardPreset::kType1;
+  int wait_states = 3;
+  bool or3_patch_bit = false;  // type 1: OR3 bit 0x8000 set at power-on
+  // Socket-mode bits 0x4, 0x8, 0x10, 0x20, 0x40 and 0x8000 given by the
+  // adapter.
+  std::uint16_t skt_mode_preset = 0;
+  std::array<NandDeviceConfig, 4> sockets{};  // DUT d is socket 4 - d
+  NandBusyTicks ticks;
+  NandDatasheetTimes times;
+};
+
+class FpgaModel final : public hw::Bus, public HostHardware {
+ public:
+  // One bus strobe that reached a DUT (or was meant to), for tests.
+  enum class Cycle : std::uint8_t { kCommand, kAddress, kDataIn, kDataOut };
+  struct Strobe {
+    int dut;
+    Cycle cycle;
+    std::uint8_t byte;
+    std::uint64_t tick;
+  };
+
+  explicit FpgaModel(const FpgaConfig& config = {}, ViolationLog& violations = Violations());
+  ~FpgaModel() override;
+  FpgaModel(const FpgaModel&) = delete;
+  FpgaModel& operator=(const FpgaModel&) = delete;
+
+  // ---- hw::Bus ----
+  std::uint16_t Read16(hw::BusAddr a) override;
+  std::uint32_t Read32(hw::BusAddr a) override;
+  void Write16(hw::BusAddr a, std::uint16_t v) override;
+  void Write32(hw::BusAddr a, std::uint32_t v) override;
+
+  // ---- HostHardware ----
+  hw::Bus& RegisterBus() override { return *this; }
+  void SupplySet(int supply, std::uint16_t level, bool apply) override;
+  void PinSet(PIN_NAME_E pin, int level) override;
+  void SignalsEnable(bool on) override;
+  void SetActiveDutMask(std::uint8_t mask) override;
+  void SetSingleSocketRead(bool on, int dut) override;
+  void AdvanceTime(std::uint32_t ticks) override;
+  bool PinExists(PIN_NAME_E pin) const override;
+  void PinModeSet(PIN_NAME_E pin, int mode, int idle) override;
+
+  // ---- Inspection (tests, the tool) ----
+  const FpgaConfig& Config() const { return config_; }
+  // The device in DUT d's socket; null when the socket is empty.
+  NandDevice* Device(int dut);
+  std::uint64_t Now() const { return now_; }
+  bool Powered() const { return powered_; }
+  bool SignalsOn() const { return signals_; }
+  bool CeHigh() const { return ce_high_; }
+  std::uint32_t ControlRegister() const { return ctrl_; }
+  std::uint16_t DutStatus() const { return dut_status_; }
+  std::uint16_t SocketMode() const;
+  std::uint16_t LaneSelect() const { return lane_select_; }
+  std::uint16_t Lane(int dut) const { return lanes_[static_cast<std::size_t>(dut & 3)]; }
+  std::uint32_t PinCfgRegister() const { return sm_pincfg_; }
+  std::uint32_t OscFreqRegister() const { return osc_freq_; }
+  std::uint32_t OscCtrlRegister() const { return osc_ctrl_; }
+  std::uint16_t NandModeRegister() const { return nand_mode_; }
+  std::uint16_t PinCtrlRegister() const;
+  // Read and write strobes that reached each DUT's device.
+  std::uint64_t ReadStrobes(int dut) const { return reads_[static_cast<std::size_t>(dut & 3)]; }
+  std::uint64_t WriteStrobes(int dut) const { return writes_[static_cast<std::size_t>(dut & 3)]; }
+  // Records every strobe that reaches a device while on.
+  void TraceStrobes(bool on) { trace_on_ = on; }
+  const std::vector<Strobe>& StrobeTrace() const { return trace_; }
+  void ClearStrobeTrace() { trace_.clear(); }
+  // The time the job would take on real devices: the slowest socket's
+  // datasheet time (the sockets work in parallel).
+  std::uint64_t DatasheetNanos() const;
+  ViolationLog& ViolationsLog() { return violations_; }
+  bool Accelerated() const;
+
+ private:
+  enum class Reach { kNone, kDevice, kEmpty, kDead };
+
+  void Tick() { ++now_; }
+  void BusViolation(const char* what, hw::BusAddr a, int width);
+  std::uint32_t CleBit() const;
+  std::uint32_t AleBit() const;
+  bool CeLow(int dut) const;
+  Reach ReachOf(int dut, bool report);
+  bool StrobeAllowed(bool read);
+  void GangWrite(std::uint16_t value);
+  std::uint16_t GangRead();
+  std::uint16_t SingleRead();
+  std::uint8_t ReadOne(int dut, Reach reach);
+
+  FpgaConfig config_;
+  ViolationLog& violations_;
+  std::array<std::unique_ptr<NandDevice>, 4> devices_;
+
+  std::uint64_t now_ = 0;
+  bool powered_ = false;
+  bool signals_ = false;
+  bool ce_high_ = true;
+
+  // IMMR
+  std::uint32_t br0_ = 0, or0_ = 0, br3_ = 0, or3_ = 0;
+  std::uint16_t timer_ = 0;
+
+  std::uint32_t ctrl_ = 0;
+  std::uint16_t scope_ = 0;
+  std::array<std::uint16_t, 4> lanes_{};
+  std::uint16_t skt_mode_ = 0;
+  std::uint16_t dut_status_ = 0;
+  std::uint16_t lane_select_ = 0;
+  std::uint32_t osc_ctrl_ = 0;
+  std::uint8_t pin_ctrl_low_ = 0;
+  std::uint32_t osc_freq_ = 0;
+  std::uint16_t nand_mode_ = 0;
+  std::array<std::uint16_t, 4> rdata_{};
+  std::uint16_t compare_ = 0;
+  std::uint16_t compare_mask_ = 0;
+  std::uint32_t sm_pincfg_ = 0;
+
+  std::array<std::uint64_t, 4> reads_{};
+  std::array<std::uint64_t, 4> writes_{};
+  bool trace_on_ = false;
+  std::vector<Strobe> trace_;
+};
+
+}  // namespace sim
