@@ -54,7 +54,15 @@ class LM_Phapi {
   // A block of at least size bytes, aligned for any object; raises 31 when
   // the pool refuses (null when no host is registered to end the operation).
   static void* AlignedBufGet(std::uint32_t size);
+  // Freeing the newest block releases it and every freed block below it;
+  // freeing an older block marks it, to be released when those above go.
   static void AlignedBufFree(void* block);
+  static constexpr std::uint32_t kPoolBytes = 14336;
+  static constexpr int kPoolMaxBlocks = 14;
+  // Blocks holding pool space (freed ones not yet released included), and
+  // the bytes from the pool start to the end of the newest of them.
+  static int PoolBlocksHeld();
+  static std::uint32_t PoolBytesUsed();
   // With a host: the host's ExceptionThrow, which does not return. Without
   // one: "Error at ..." on the debug channel, and it returns.
   static void ExceptionThrow(std::uint32_t code, std::uint16_t line, const char* file,

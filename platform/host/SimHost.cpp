@@ -377,6 +377,8 @@ void SimHost::Post2EvtLog(const char* line) {
   event_log_.emplace_back(line, n);
 }
 
+bool SimHost::PinExists(PIN_NAME_E pin) { return hw_.PinExists(pin); }
+
 void SimHost::ExceptionThrow(std::uint32_t code, std::uint16_t line, const char* file,
                              const char* message) {
   HostError e;
