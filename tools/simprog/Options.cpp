@@ -1,0 +1,302 @@
+#include "tools/simprog/Options.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace simprog {
+
+namespace {
+
+[[noreturn]] void Bad(std::string_view what, std::string_view text, std::string_view why) {
+  throw UsageError(std::string(what) + ": '" + std::string(text) + "' " + std::string(why));
+}
+
+std::vector<std::string_view> Split(std::string_view text, char sep) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t pos = text.find(sep, start);
+    if (pos == std::string_view::npos) {
+      parts.push_back(text.substr(start));
+      return parts;
+    }
+    parts.push_back(text.substr(start, pos - start));
+    start = pos + 1;
+  }
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+std::uint32_t ParseBlock(std::string_view text, std::string_view what) {
+  return static_cast<std::uint32_t>(ParseNumber(text, what, kDeviceBlocks - 1));
+}
+
+}  // namespace
+
+std::uint64_t ParseNumber(std::string_view text, std::string_view what, std::uint64_t max) {
+  std::string_view digits = text;
+  int base = 10;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    digits.remove_prefix(2);
+    base = 16;
+  }
+  if (digits.empty()) Bad(what, text, "is not a number (decimal or 0x hexadecimal)");
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    int d;
+    if (c >= '0' && c <= '9') {
+      d = c - '0';
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+      d = c - 'a' + 10;
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+      d = c - 'A' + 10;
+    } else {
+      Bad(what, text, "is not a number (decimal or 0x hexadecimal)");
+    }
+    if (value > (max - static_cast<std::uint64_t>(d)) / static_cast<std::uint64_t>(base)) {
+      Bad(what, text, "is out of range (at most " + std::to_string(max) + ")");
+    }
+    value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
+  }
+  return value;
+}
+
+int ParseSocket(std::string_view text, std::string_view what) {
+  std::uint64_t n = 0;
+  try {
+    n = ParseNumber(text, what, 0xFFFF);
+  } catch (const UsageError&) {
+    Bad(what, text, "is not a socket (1 to 4)");
+  }
+  if (n < 1 || n > static_cast<std::uint64_t>(kSockets)) Bad(what, text, "is not a socket (1 to 4)");
+  return static_cast<int>(n);
+}
+
+std::vector<int> ParseSocketList(std::string_view text, std::string_view what) {
+  std::vector<int> sockets;
+  for (std::string_view part : Split(text, ',')) {
+    int s = ParseSocket(part, what);
+    if (std::find(sockets.begin(), sockets.end(), s) != sockets.end()) {
+      Bad(what, text, "names socket " + std::to_string(s) + " twice");
+    }
+    sockets.push_back(s);
+  }
+  return sockets;
+}
+
+FpgaVariant ParseFpga(std::string_view text, std::string_view what) {
+  auto parts = Split(text, ':');
+  if (parts.size() > 2) Bad(what, text, "is not VER[:REV]");
+  FpgaVariant v;
+  v.version = static_cast<std::uint16_t>(ParseNumber(parts[0], what, 0xFFFF));
+  if (parts.size() == 2) v.revision = static_cast<std::uint8_t>(ParseNumber(parts[1], what, 0xFF));
+  return v;
+}
+
+BlockRange ParseBlockRange(std::string_view text, std::string_view what) {
+  auto parts = Split(text, '-');
+  if (parts.size() > 2) Bad(what, text, "is not a block or a range A-B");
+  BlockRange r;
+  r.first = ParseBlock(parts[0], what);
+  r.last = parts.size() == 2 ? ParseBlock(parts[1], what) : r.first;
+  if (r.last < r.first) Bad(what, text, "ends before it starts");
+  return r;
+}
+
+std::vector<std::uint32_t> ParseBlockList(std::string_view text, std::string_view what) {
+  std::vector<std::uint32_t> blocks;
+  for (std::string_view part : Split(text, ',')) {
+    BlockRange r = ParseBlockRange(part, what);
+    for (std::uint32_t b = r.first; b <= r.last; ++b) blocks.push_back(b);
+  }
+  std::sort(blocks.begin(), blocks.end());
+  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+  return blocks;
+}
+
+BadBlocks ParseBad(std::string_view text) {
+  auto parts = Split(text, ':');
+  if (parts.size() != 2) Bad("--bad", text, "is not N:B[,B...]");
+  BadBlocks b;
+  b.socket = ParseSocket(parts[0], "--bad");
+  b.blocks = ParseBlockList(parts[1], "--bad");
+  return b;
+}
+
+BadBlocksAt ParseBadAt(std::string_view text) {
+  auto parts = Split(text, ':');
+  if (parts.size() != 3) Bad("--bad-at", text, "is not N:OFFSET:B[,B...]");
+  BadBlocksAt b;
+  b.socket = ParseSocket(parts[0], "--bad-at");
+  b.offset = static_cast<std::uint32_t>(ParseNumber(parts[1], "--bad-at", kSpareBytes - 1));
+  b.blocks = ParseBlockList(parts[2], "--bad-at");
+  return b;
+}
+
+Fault ParseFail(std::string_view text) {
+  auto parts = Split(text, ':');
+  if (parts.size() != 3 && parts.size() != 4) Bad("--fail", text, "is not KIND:N:BLOCK[:PAGE]");
+  Fault f;
+  if (parts[0] == "program") {
+    f.kind = FaultKind::kProgram;
+  } else if (parts[0] == "erase") {
+    f.kind = FaultKind::kErase;
+  } else if (parts[0] == "flip") {
+    f.kind = FaultKind::kFlip;
+  } else if (parts[0] == "busy") {
+    f.kind = FaultKind::kBusy;
+  } else {
+    Bad("--fail", text, "has no fault kind program, erase, flip or busy");
+  }
+  f.socket = ParseSocket(parts[1], "--fail");
+  f.block = ParseBlock(parts[2], "--fail");
+  if (parts.size() == 4) f.page = static_cast<std::uint32_t>(ParseNumber(parts[3], "--fail", kPagesPerBlock - 1));
+  return f;
+}
+
+Setting ParseSet(std::string_view text, std::string_view what) {
+  std::size_t eq = text.find('=');
+  if (eq == std::string_view::npos || eq == 0) Bad(what, text, "is not NAME=VALUE");
+  return Setting{std::string(text.substr(0, eq)), std::string(text.substr(eq + 1))};
+}
+
+std::vector<Setting> ReadSettingsFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw UsageError("--settings: cannot read '" + path + "'");
+  std::vector<Setting> settings;
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    std::string_view s = line;
+    std::size_t hash = s.find('#');
+    if (hash != std::string_view::npos) s = s.substr(0, hash);
+    s = Trim(s);
+    if (s.empty()) continue;
+    settings.push_back(ParseSet(s, "--settings " + path + " line " + std::to_string(number)));
+  }
+  return settings;
+}
+
+ImageAt ParseImageAt(std::string_view text) {
+  std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon + 1 >= text.size()) Bad("--image-at", text, "is not B:FILE");
+  ImageAt a;
+  a.block = ParseBlock(text.substr(0, colon), "--image-at");
+  a.file = std::string(text.substr(colon + 1));
+  return a;
+}
+
+Board ParseBoard(std::string_view text) {
+  if (text == "1") return Board::kType1;
+  if (text == "2") return Board::kType2;
+  if (text == "unknown") return Board::kUnknown;
+  Bad("--board", text, "is not 1, 2 or unknown");
+}
+
+std::vector<JobOp> ParseOps(std::string_view text) {
+  std::vector<JobOp> ops;
+  for (std::string_view part : Split(text, ',')) {
+    if (part == "erase") {
+      ops.push_back(JobOp::kErase);
+    } else if (part == "blank") {
+      ops.push_back(JobOp::kBlank);
+    } else if (part == "program") {
+      ops.push_back(JobOp::kProgram);
+    } else if (part == "verify") {
+      ops.push_back(JobOp::kVerify);
+    } else if (part == "read") {
+      ops.push_back(JobOp::kRead);
+    } else {
+      Bad("job", part, "is not an operation (erase, blank, program, verify, read)");
+    }
+  }
+  return ops;
+}
+
+const char* JobOpName(JobOp op) {
+  switch (op) {
+    case JobOp::kErase: return "erase";
+    case JobOp::kBlank: return "blank";
+    case JobOp::kProgram: return "program";
+    case JobOp::kVerify: return "verify";
+    case JobOp::kRead: return "read";
+  }
+  return "?";
+}
+
+void AddJobOptions(CLI::App& app, JobArgs& a) {
+  app.add_option("ops", a.ops, "OP[,OP...]: erase, blank, program, verify, read")->required();
+  app.add_option("--image", a.image, "the image, placed at logical block 0");
+  app.add_option("--image-at", a.image_at, "B:FILE, a file placed at logical block B (repeatable)");
+  app.add_option("--image-size", a.image_size, "the image size the host reports, in bytes");
+  app.add_option("--select", a.select, "B-B, add blocks to the data selection (repeatable)");
+  app.add_option("--deselect", a.deselect, "B-B, take blocks out of the data selection (repeatable)");
+  app.add_option("--set", a.set, "\"NAME=VALUE\", a job setting (repeatable)");
+  app.add_option("--settings", a.settings_files, "FILE, settings one NAME=VALUE a line");
+  app.add_option("--sockets", a.sockets, "LIST, the sockets taking part (1 to 4; default all)");
+  app.add_option("--bad", a.bad, "N:B[,B...], factory bad blocks of socket N (repeatable)");
+  app.add_option("--bad-at", a.bad_at, "N:OFFSET:B[,B...], bad blocks marked at another spare byte");
+  app.add_option("--fail", a.fail, "KIND:N:BLOCK[:PAGE], an injected fault (program, erase, flip, busy)");
+  app.add_option("--fpga", a.fpga, "VER[:REV], the FPGA variant (default 0x000C)");
+  app.add_option("--nop", a.nop, "N, partial programs allowed per page between erases (default 4)");
+  app.add_option("--empty", a.empty, "N, socket N has no device (repeatable)");
+  app.add_option("--fresh", a.fresh, "N, socket N starts from a fresh device (repeatable)");
+  app.add_option("--devices", a.devices, "DIR, where the devices are kept between jobs (repeatable)");
+  app.add_option("--out", a.out, "DIR, where the event log, read data and result are written");
+  app.add_option("--blocks", a.blocks, "A-B, the data selection of a read job");
+  app.add_flag("--progress", a.progress, "a progress line on stderr");
+}
+
+JobSpec CheckJobArgs(const JobArgs& a) {
+  JobSpec s;
+  s.ops = ParseOps(a.ops);
+  auto check_file = [](const std::string& option, const std::string& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+      throw UsageError(option + ": '" + file + "' is not a readable file");
+    }
+  };
+  if (!a.image.empty()) {
+    check_file("--image", a.image);
+    s.images.push_back(ImageAt{0, a.image});
+  }
+  for (const auto& t : a.image_at) {
+    ImageAt at = ParseImageAt(t);
+    check_file("--image-at", at.file);
+    s.images.push_back(at);
+  }
+  if (!a.image_size.empty()) {
+    s.image_size = ParseNumber(a.image_size, "--image-size",
+                               std::uint64_t{kDeviceBlocks} * kPagesPerBlock * (2048 + kSpareBytes));
+  }
+  for (const auto& t : a.select) s.select.push_back(ParseBlockRange(t, "--select"));
+  for (const auto& t : a.deselect) s.deselect.push_back(ParseBlockRange(t, "--deselect"));
+  for (const auto& f : a.settings_files) {
+    for (auto& setting : ReadSettingsFile(f)) s.settings.push_back(std::move(setting));
+  }
+  for (const auto& t : a.set) s.settings.push_back(ParseSet(t));
+  s.sockets = a.sockets.empty() ? std::vector<int>{1, 2, 3, 4} : ParseSocketList(a.sockets);
+  for (const auto& t : a.bad) s.bad.push_back(ParseBad(t));
+  for (const auto& t : a.bad_at) s.bad_at.push_back(ParseBadAt(t));
+  for (const auto& t : a.fail) s.faults.push_back(ParseFail(t));
+  if (!a.fpga.empty()) s.fpga = ParseFpga(a.fpga);
+  if (!a.nop.empty()) {
+    s.nop = static_cast<std::uint32_t>(ParseNumber(a.nop, "--nop", 0xFFFF));
+    if (s.nop == 0) throw UsageError("--nop: '0' is out of range (at least 1)");
+  }
+  for (const auto& t : a.empty) s.empty.push_back(ParseSocket(t, "--empty"));
+  for (const auto& t : a.fresh) s.fresh.push_back(ParseSocket(t, "--fresh"));
+  s.devices = a.devices;
+  s.out = a.out;
+  if (!a.blocks.empty()) s.blocks = ParseBlockRange(a.blocks, "--blocks");
+  s.progress = a.progress;
+  return s;
+}
+
+}  // namespace simprog
