@@ -1,0 +1,6 @@
+// Registry record of BBMgr_GMPF_NFC_IMX_ECC_BBT. The scheme is not built yet: choosing it ends
+// set-up with "Error constructing BadBlocking Scheme" before anything is
+// erased or programmed.
+#include "bbm/BBSchemeRecord.h"
+
+BB_SCHEME_PLACEHOLDER(0xAD, "Generic MPF NFC_IMX_ECC & BBT", "..\\BBMgr_GMPF_NFC_IMX_ECC_BBT");

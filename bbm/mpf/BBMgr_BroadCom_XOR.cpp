@@ -1,0 +1,6 @@
+// Registered so that the registry is complete. This build does not provide
+// the scheme: choosing it ends set-up with "Error constructing BadBlocking
+// Scheme" before anything is erased or programmed.
+#include "bbm/BBSchemeRecord.h"
+
+BB_SCHEME_PLACEHOLDER(0x56, "BroadCom XOR Remapping", "..\\BBMgr_BroadCom_XOR");
