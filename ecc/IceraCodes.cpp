@@ -22,14 +22,18 @@ std::uint32_t CalculateChecksumI4(std::span<const std::uint8_t> data) {
 }
 
 namespace {
-constexpr std::array<std::uint8_t, 256> kOddParity = [] {
-  std::array<std::uint8_t, 256> t{};
-  for (unsigned v = 0; v < 256; ++v) {
-    unsigned x = v;
-    x ^= x >> 4;
-    x ^= x >> 2;
-    x ^= x >> 1;
-    t[v] = static_cast<std::uint8_t>(x & 1u);
+// For a 4-bit mask of the bytes j = 0 to 3 of a group that have odd parity:
+// bit 2 = an odd number of such bytes, bits 0 and 1 = the XOR of their j.
+constexpr std::array<std::uint8_t, 16> kGroupIndex = [] {
+  std::array<std::uint8_t, 16> t{};
+  for (unsigned mask = 0; mask < 16; ++mask) {
+    unsigned x = 0, n = 0;
+    for (unsigned j = 0; j < 4; ++j)
+      if ((mask >> j) & 1u) {
+        x ^= j;
+        ++n;
+      }
+    t[mask] = static_cast<std::uint8_t>(x | ((n & 1u) << 2));
   }
   return t;
 }();
@@ -40,9 +44,17 @@ std::uint32_t mphalnand_ECCCalculate(std::span<const std::uint8_t> data) {
   std::uint32_t b = 0;
   const std::size_t n = data.size() / 4 * 4;
   for (std::size_t i = 0; i < n; i += 4) {
-    a ^= bo::LoadLE32(data.data() + i);
-    for (std::size_t j = 0; j < 4; ++j)
-      b ^= static_cast<std::uint32_t>(i + j) & (0u - std::uint32_t{kOddParity[data[i + j]]});
+    const std::uint32_t c = bo::LoadLE32(data.data() + i);
+    a ^= c;
+    // Parity of every byte into bit 0 of that byte.
+    std::uint32_t p = c ^ (c >> 4);
+    p ^= p >> 2;
+    p ^= p >> 1;
+    p &= 0x01010101u;
+    const unsigned mask = (p & 1u) | ((p >> 7) & 2u) | ((p >> 14) & 4u) | ((p >> 21) & 8u);
+    // The byte index 4i + j is i's group base XOR j.
+    const unsigned g = kGroupIndex[mask];
+    b ^= (g & 3u) ^ (static_cast<std::uint32_t>(i) & (0u - ((g >> 2) & 1u)));
   }
   a ^= (a >> 8) ^ (a >> 16) ^ (a >> 24);
   auto bit = [a](int k) { return (a >> k) & 1u; };

@@ -57,6 +57,26 @@ TEST(Icera, EccCalculate) {
       {{0x03, 0x03, 0x03, 0x03}, 0x0u},                                 // even bytes; a folds to 0
   };
   for (const Case& c : cases) EXPECT_EQ(BBMgr_ICERA::mphalnand_ECCCalculate(c.data), c.want) << c.data.size();
+
+  // Random chunks against the code worked byte by byte.
+  auto model = [](const Bytes& d) {
+    std::uint32_t a = 0, b = 0;
+    for (std::size_t i = 0; i + 4 <= d.size(); i += 4)
+      for (std::size_t j = 0; j < 4; ++j) {
+        int ones = 0;
+        for (int k = 0; k < 8; ++k) ones += (d[i + j] >> k) & 1;
+        if (ones % 2) b ^= static_cast<std::uint32_t>(i + j);
+        a ^= std::uint32_t{d[i + j]} << (8 * j);
+      }
+    a ^= (a >> 8) ^ (a >> 16) ^ (a >> 24);
+    auto bit = [a](int k) { return (a >> k) & 1u; };
+    return (bit(0) ^ bit(1) ^ bit(5) ^ bit(6) ^ bit(7)) | ((bit(1) ^ bit(3) ^ bit(4) ^ bit(7)) << 1) |
+           ((bit(0) ^ bit(1) ^ bit(2) ^ bit(4) ^ bit(6)) << 2) | ((bit(0) ^ bit(2) ^ bit(3) ^ bit(5)) << 3) | (b << 4);
+  };
+  for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+    const Bytes d = Random(seed % 2 ? 528 : 527, seed);
+    EXPECT_EQ(BBMgr_ICERA::mphalnand_ECCCalculate(d), model(d)) << seed;
+  }
 }
 
 std::vector<std::uint32_t> Words(std::size_t n, std::uint32_t seed) {
