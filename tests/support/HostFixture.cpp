@@ -12,7 +12,10 @@ HostRig::HostRig(const sim::PlainRegistersConfig& config) : regs(config), host(r
   host.SetSocketsInJob(sim::SimHost::kAllDuts);
 }
 
-HostRig::~HostRig() { hw::SetCurrentBus(nullptr); }
+HostRig::~HostRig() {
+  CheckNoViolations();
+  hw::SetCurrentBus(nullptr);
+}
 
 bool HostRig::TakeViolation(std::string_view kind, std::string_view part) {
   return sim::Violations().Expect(kind, part);

@@ -17,7 +17,8 @@
 
 namespace testsupport {
 
-// The pieces, usable in a plain TEST as well.
+// The pieces, usable in a plain TEST as well; the violations left when it
+// goes are test failures.
 class HostRig {
  public:
   explicit HostRig(const sim::PlainRegistersConfig& config = {});
