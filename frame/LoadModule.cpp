@@ -63,9 +63,19 @@ consteval AlgIdentImage MakeIdent() {
 
 }  // namespace
 
+// Kept by the compiler and, where the toolchain can mark it, by a linker
+// that drops unreferenced sections.
+#if defined(__has_attribute) && __has_attribute(retain)
+#define NANDALG_KEEP used, retain
+#else
+#define NANDALG_KEEP used
+#endif
+
 extern "C" {
-__attribute__((section(NANDALG_LM_CONFIG_SECTION), used)) constinit LmConfigImage lm_config_block = MakeConfig();
-__attribute__((section(NANDALG_ALG_IDENT_SECTION), used)) constinit const AlgIdentImage alg_ident_block = MakeIdent();
+__attribute__((section(NANDALG_LM_CONFIG_SECTION), NANDALG_KEEP)) constinit LmConfigImage lm_config_block =
+    MakeConfig();
+__attribute__((section(NANDALG_ALG_IDENT_SECTION), NANDALG_KEEP)) constinit const AlgIdentImage alg_ident_block =
+    MakeIdent();
 }
 
 namespace {
