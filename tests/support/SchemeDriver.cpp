@@ -1,0 +1,411 @@
+#include "SchemeDriver.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+
+#include "frame/LM_Phapi.h"
+#include "platform/hw/Reg.h"
+
+namespace bbmtest {
+
+BadBlockMgr::BB_SCHEME_PARAMS DeviceParams(std::uint32_t img_blocks, std::uint32_t blk_bad_max) {
+  BadBlockMgr::BB_SCHEME_PARAMS p{};
+  p.dev_blocks = 4096;
+  p.img_blocks = img_blocks;
+  p.blk_pages = 64;
+  p.blk_bad_max = blk_bad_max;
+  p.page_size = 2048;
+  p.spare_size = 64;
+  p.flashapi_p = nullptr;  // the driver's host
+  p.bus_bits = 8;
+  return p;
+}
+
+std::vector<std::uint8_t> PatternPage(std::uint32_t block, std::uint32_t page,
+                                      std::uint32_t page_bytes) {
+  std::vector<std::uint8_t> bytes(page_bytes);
+  for (std::uint32_t i = 0; i < page_bytes; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(block * 7 + page * 3 + i);
+  }
+  return bytes;
+}
+
+std::vector<std::uint8_t> PatternImage(std::uint32_t blocks, std::uint32_t blk_pages,
+                                       std::uint32_t page_bytes) {
+  std::vector<std::uint8_t> image;
+  image.reserve(static_cast<std::size_t>(blocks) * blk_pages * page_bytes);
+  for (std::uint32_t b = 0; b < blocks; ++b) {
+    for (std::uint32_t p = 0; p < blk_pages; ++p) {
+      const auto page = PatternPage(b, p, page_bytes);
+      image.insert(image.end(), page.begin(), page.end());
+    }
+  }
+  return image;
+}
+
+SchemeDriver::SchemeDriver()
+    : rig_(std::make_unique<testsupport::HostRig>()), host_(&rig_->host) {
+  LM_Phapi::LMRegisterAPI(host_);
+}
+
+SchemeDriver::~SchemeDriver() {
+  if (LM_Phapi::m_flashapi_p == host_) LM_Phapi::m_flashapi_p = nullptr;
+  testsupport::HostRig::CheckNoViolations();
+}
+
+std::uint32_t SchemeDriver::PageBytes() const {
+  return (params_.page_size + params_.spare_size) * (params_.bus_bits / 8u);
+}
+
+std::size_t SchemeDriver::CallCount(const std::string& slot) const {
+  return static_cast<std::size_t>(std::count(calls_.begin(), calls_.end(), slot));
+}
+
+void SchemeDriver::SetImage(std::vector<std::uint8_t> bytes) {
+  const auto& p = opts_.params;
+  const std::uint64_t block_bytes =
+      static_cast<std::uint64_t>(p.blk_pages) * (p.page_size + p.spare_size) * (p.bus_bits / 8u);
+  const std::uint64_t blocks = block_bytes ? (bytes.size() + block_bytes - 1) / block_bytes : 0;
+  host_->SetImage(std::move(bytes));
+  for (int kind = 0; kind < 2; ++kind) {
+    host_->SelectBlocks(kind, 0, static_cast<std::uint32_t>(blocks), true);
+  }
+}
+
+void SchemeDriver::SetFactoryBad(int dut, std::vector<std::uint32_t> blocks) {
+  factory_bad_[dut] = std::move(blocks);
+}
+
+SchemeDriver::Result SchemeDriver::SetUp() {
+  params_ = opts_.params;
+  params_.flashapi_p = host_;
+  pool_blocks_before_ = LM_Phapi::PoolBlocksHeld();
+  pool_bytes_before_ = LM_Phapi::PoolBytesUsed();
+  live_allocations_before_ = host_->LiveAllocations();
+  host_->SetSettingValue("Bad block handling type", opts_.scheme_id);
+  return host_->Call(DEV_OP_NONE, [this] {
+    Note("Construct");
+    scheme_ = BadBlockMgr::Construct(&params_);
+    if (!scheme_) return 1;
+    Note("GetBadBlockMarkOffset");
+    mark_offset_ = scheme_->GetBadBlockMarkOffset();
+    Note("Initialize");
+    scheme_->Initialize();
+    Note("NewImageDataNotify");
+    scheme_->NewImageDataNotify();
+    std::uint32_t detection = 0;
+    if (host_->SFValueGet("bad block detection", &detection) && detection != 0) {
+      Note("BB_QueryStyle");
+      style_ = scheme_->BB_QueryStyle();
+    }
+    return 0;
+  });
+}
+
+SchemeDriver::Result SchemeDriver::ReportBadBlocks() {
+  return host_->Call(DEV_OP_NONE, [this] {
+    const std::uint8_t taking_part = host_->TakingPartMask();
+    info_.assign(params_.dev_blocks, 0);
+    for (int d = 0; d < 4; ++d) {
+      if (!(taking_part & (1u << d))) continue;
+      for (std::uint32_t b : factory_bad_[d]) {
+        if (b < info_.size()) info_[b] |= static_cast<std::uint8_t>(1u << d);
+      }
+    }
+    int count = 0;
+    std::uint32_t* blocks = nullptr;
+    int flags = 0;
+    Note("GetBlocksToMarkBad");
+    mark_bad_answer_ = scheme_->GetBlocksToMarkBad(&count, &blocks, info_.data(), &flags);
+    Note("NewDevicesNotify");
+    scheme_->NewDevicesNotify();
+    for (std::uint32_t b = 0; b < info_.size(); ++b) {
+      if (!info_[b]) continue;
+      Note("ReportBadBlock");
+      scheme_->ReportBadBlock(info_[b], b);
+    }
+    Note("ReportBackBadBlock");
+    scheme_->ReportBackBadBlock(info_.data());
+    Note("PostBadBlockInfo");
+    scheme_->PostBadBlockInfo();
+    Note("BadBlocksReadNotify");
+    if (scheme_->BadBlocksReadNotify()) {
+      host_->ExceptionThrow(EXC_RUNTIME, __LINE__, "..\\stdnand.cpp",
+                            "unexpected number or position of bad blocks see eventlog");
+    }
+    return 0;
+  });
+}
+
+void SchemeDriver::ForEachRange(std::uint32_t blocks,
+                                const std::function<bool(ImagePageInfo&)>& fn) {
+  const std::uint32_t per = std::max<std::uint32_t>(1, opts_.blocks_per_range);
+  const std::uint64_t block_bytes = static_cast<std::uint64_t>(params_.blk_pages) * PageBytes();
+  for (std::uint32_t start = 0; start < blocks; start += per) {
+    const std::uint32_t n = std::min(per, blocks - start);
+    const std::uint64_t size = block_bytes * n;
+    // Exactly the range's size, so that a read past it is caught.
+    std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[size]);
+    std::memset(buf.get(), 0xFF, size);
+    std::uint8_t* p = buf.get();
+    host_->ImageBufGet(static_cast<std::uint32_t>(block_bytes * start), &p,
+                       static_cast<std::uint32_t>(size));
+    ImagePageInfo info;
+    info.buf_start = buf.get();
+    info.buf_end = buf.get() + size - 1;
+    info.buf_img_offset = static_cast<std::uint32_t>(block_bytes * start);
+    info.start_blk = start;
+    info.num_blks = n;
+    if (!fn(info)) return;
+  }
+}
+
+void SchemeDriver::Translate(std::uint32_t block, std::uint32_t out[4]) {
+  // A block at or past both block counts keeps its number.
+  if (block >= scheme_->NumBlocksProgGet() && block >= scheme_->NumBlocksReadGet()) {
+    for (int d = 0; d < 4; ++d) out[d] = block;
+    return;
+  }
+  Note("BlockNumTranslate");
+  scheme_->BlockNumTranslate(block, out);
+}
+
+bool SchemeDriver::ProgramBlock(std::uint32_t block, ImagePageInfo& info, ExpectedDevice* into,
+                                bool verify) {
+  Note("SysEvtChk");
+  if (host_->SysEvtChk()) {
+    stopped_ = true;
+    return false;
+  }
+  std::uint32_t phys[4] = {};
+  Translate(block, phys);
+  const std::uint32_t word_bytes = params_.bus_bits / 8u;
+  for (std::uint32_t page = 0; page < params_.blk_pages; ++page) {
+    Note("NumWordsProgPerPageGet");
+    const std::uint32_t words = scheme_->NumWordsProgPerPageGet(block, page);
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_ALL_DUTS;
+    std::uint8_t* data[4] = {};
+    Note("PageDataGet");
+    scheme_->PageDataGet(block, page, mode, data, info);
+    if (verify) {
+      Note("ErrorBitsAllowedPerSector");
+      const int per_sector = scheme_->ErrorBitsAllowedPerSector(static_cast<int>(block));
+      Note("TotallyErrorBitsAllowedInBlock");
+      const int per_block = scheme_->TotallyErrorBitsAllowedInBlock(static_cast<int>(block));
+      allowances_.push_back({block, page, per_sector, per_block});
+    }
+    if (mode != BadBlockMgr::DATA_MODE_ALL_DUTS && mode != BadBlockMgr::DATA_MODE_PER_DUT) {
+      ADD_FAILURE() << "data mode " << static_cast<int>(mode) << " for block " << block
+                    << " page " << page;
+      continue;
+    }
+    const std::uint64_t bytes = static_cast<std::uint64_t>(words) * word_bytes;
+    if (bytes > PageBytes()) {
+      ADD_FAILURE() << "page of " << words << " words for block " << block << " page " << page
+                    << " is longer than the device's page";
+      continue;
+    }
+    const std::uint8_t taking_part = host_->TakingPartMask();
+    for (int d = 0; d < 4; ++d) {
+      if (!(taking_part & (1u << d))) continue;
+      const std::uint8_t* p = mode == BadBlockMgr::DATA_MODE_ALL_DUTS ? data[0] : data[d];
+      if (!p) continue;
+      if (phys[d] >= params_.dev_blocks) {
+        ADD_FAILURE() << "DUT " << d << ": logical block " << block << " translates to "
+                      << phys[d] << ", outside the device, and gets page data";
+        continue;
+      }
+      if (!verify) {
+        auto [it, fresh] = phys_owner_[d].emplace(phys[d], block);
+        if (!fresh && it->second != block) {
+          ADD_FAILURE() << "DUT " << d << ": logical blocks " << it->second << " and " << block
+                        << " both reach physical block " << phys[d];
+          continue;
+        }
+      }
+      into[d][{phys[d], page}] = std::vector<std::uint8_t>(p, p + bytes);
+    }
+  }
+  return true;
+}
+
+SchemeDriver::Result SchemeDriver::Program() {
+  return host_->Call(PROGRAM, [this] {
+    // The pre-programmed blocks go first when selected.
+    Note("GetNumBlocksPreProg");
+    const int pre = scheme_->GetNumBlocksPreProg();
+    for (int i = 0; i < pre; ++i) {
+      std::uint32_t block = 0;
+      Note("GetPreProgBlock");
+      if (scheme_->GetPreProgBlock(i, &block) < 0) continue;
+      if (!host_->SectorSelectGet(1, block)) continue;
+      const std::uint64_t block_bytes =
+          static_cast<std::uint64_t>(params_.blk_pages) * PageBytes();
+      std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[block_bytes]);
+      std::memset(buf.get(), 0xFF, block_bytes);
+      std::uint8_t* p = buf.get();
+      host_->ImageBufGet(static_cast<std::uint32_t>(block_bytes * block), &p,
+                         static_cast<std::uint32_t>(block_bytes));
+      ImagePageInfo info;
+      info.buf_start = buf.get();
+      info.buf_end = buf.get() + block_bytes - 1;
+      info.buf_img_offset = static_cast<std::uint32_t>(block_bytes * block);
+      info.start_blk = block;
+      info.num_blks = 1;
+      if (!ProgramBlock(block, info, expected_.data(), false)) return 1;
+    }
+    Note("NumBlocksProgGet");
+    const std::uint32_t blocks = scheme_->NumBlocksProgGet();
+    ForEachRange(params_.img_blocks, [&](ImagePageInfo& info) {
+      for (std::uint32_t b = info.start_blk; b < info.start_blk + info.num_blks; ++b) {
+        if (b >= blocks) return false;
+        if (!host_->SectorSelectGet(1, b)) continue;
+        if (!ProgramBlock(b, info, expected_.data(), false)) return false;
+      }
+      return true;
+    });
+    return stopped_ ? 1 : 0;
+  });
+}
+
+std::optional<std::uint32_t> SchemeDriver::LogicalAt(int dut, std::uint32_t physical) const {
+  auto it = phys_owner_[dut].find(physical);
+  if (it == phys_owner_[dut].end()) return std::nullopt;
+  return it->second;
+}
+
+SchemeDriver::Result SchemeDriver::Verify() {
+  return host_->Call(READ_VERIFY, [this] {
+    Note("NumBlocksReadGet");
+    const std::uint32_t blocks = scheme_->NumBlocksReadGet();
+    ForEachRange(params_.img_blocks, [&](ImagePageInfo& info) {
+      for (std::uint32_t b = info.start_blk; b < info.start_blk + info.num_blks; ++b) {
+        if (b >= blocks) return false;
+        if (!host_->SectorSelectGet(1, b)) continue;
+        if (!ProgramBlock(b, info, verified_.data(), true)) return false;
+      }
+      return true;
+    });
+    return stopped_ ? 1 : 0;
+  });
+}
+
+SchemeDriver::Result SchemeDriver::Read() {
+  return host_->Call(READ, [this] {
+    Note("NumBlocksReadGet");
+    const std::uint32_t blocks = scheme_->NumBlocksReadGet();
+    ForEachRange(params_.img_blocks, [&](ImagePageInfo& info) {
+      for (std::uint32_t b = info.start_blk; b < info.start_blk + info.num_blks; ++b) {
+        if (b >= blocks) return false;
+        ReadPlacement r{};
+        r.block = b;
+        Translate(b, r.physical);
+        for (std::uint32_t page = 0; page < params_.blk_pages; ++page) {
+          r.page = page;
+          std::uint8_t* p = nullptr;
+          Note("PageDataGetRead");
+          scheme_->PageDataGetRead(b, page, p, info);
+          Note("NumWordsReadPerPageGet");
+          r.words = scheme_->NumWordsReadPerPageGet(b, page);
+          r.offset = p ? info.buf_img_offset + static_cast<std::uint64_t>(p - info.buf_start)
+                       : ~0ull;
+          reads_.push_back(r);
+        }
+      }
+      return true;
+    });
+    return 0;
+  });
+}
+
+SchemeDriver::Result SchemeDriver::Erase() {
+  return host_->Call(ERASE, [this] {
+    Note("NeedBBMStyleErase");
+    if (!scheme_->NeedBBMStyleErase()) {
+      erase_all_ = true;
+      return 0;
+    }
+    Note("NumBlocksProgGet");
+    const std::uint32_t blocks = scheme_->NumBlocksProgGet();
+    for (std::uint32_t b = 0; b < blocks && b < params_.dev_blocks; ++b) {
+      if (!host_->SectorSelectGet(0, b)) continue;
+      std::uint32_t phys[4] = {};
+      Translate(b, phys);
+      const std::uint8_t taking_part = host_->TakingPartMask();
+      for (int d = 0; d < 4; ++d) {
+        if ((taking_part & (1u << d)) && phys[d] < params_.dev_blocks) erased_[d].insert(phys[d]);
+      }
+    }
+    return 0;
+  });
+}
+
+SchemeDriver::Result SchemeDriver::PowerDown() {
+  return host_->Call(DEV_OP_NONE, [this] {
+    int count = 0;
+    std::uint32_t* blocks = nullptr;
+    Note("CleanUpGetBlocksToMarkBad");
+    scheme_->CleanUpGetBlocksToMarkBad(&count, &blocks);
+    return 0;
+  });
+}
+
+SchemeDriver::Result SchemeDriver::Destroy() {
+  Result r = host_->Call(DEV_OP_NONE, [this] {
+    if (scheme_) {
+      Note("DeleteObj");
+      scheme_->DeleteObj();
+      scheme_ = nullptr;
+    }
+    return 0;
+  });
+  EXPECT_EQ(LM_Phapi::PoolBlocksHeld(), pool_blocks_before_) << "pool blocks left after DeleteObj";
+  EXPECT_EQ(LM_Phapi::PoolBytesUsed(), pool_bytes_before_) << "pool bytes left after DeleteObj";
+  EXPECT_EQ(host_->LiveAllocations(), live_allocations_before_) << host_->LeakReport();
+  return r;
+}
+
+::testing::AssertionResult DevicesMatch(const std::array<const ExpectedDevice*, 4>& expected,
+                                        std::uint8_t duts, const DevicePageReader& read) {
+  for (int d = 0; d < 4; ++d) {
+    if (!(duts & (1u << d)) || !expected[d]) continue;
+    for (const auto& [where, bytes] : *expected[d]) {
+      const auto found = read(d, where.first, where.second);
+      std::vector<std::uint8_t> page = found ? *found : std::vector<std::uint8_t>();
+      if (!found) page.assign(bytes.size(), 0xFF);  // not stored: erased
+      if (page.size() < bytes.size()) {
+        return ::testing::AssertionFailure() << "DUT " << d << " block " << where.first
+                                             << " page " << where.second << ": "
+                                             << page.size() << " bytes, expected "
+                                             << bytes.size();
+      }
+      const auto diff = std::mismatch(bytes.begin(), bytes.end(), page.begin());
+      if (diff.first != bytes.end()) {
+        return ::testing::AssertionFailure()
+               << "DUT " << d << " block " << where.first << " page " << where.second
+               << ": byte " << (diff.first - bytes.begin()) << " is 0x" << std::hex
+               << static_cast<int>(*diff.second) << ", expected 0x"
+               << static_cast<int>(*diff.first);
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Raised(const SchemeDriver::Result& r, std::uint32_t code,
+                                  std::uint16_t line, const std::string& message,
+                                  const std::string& file) {
+  if (!r.exception) return ::testing::AssertionFailure() << "no exception";
+  const std::string got_file = r.error.file ? r.error.file : "";
+  if (r.error.code != code || r.error.line != line || r.error.message != message ||
+      (!file.empty() && got_file != file)) {
+    return ::testing::AssertionFailure()
+           << "raised " << r.error.code << " at " << got_file << " line " << r.error.line
+           << ": \"" << r.error.message << "\"; expected " << code << " line " << line << ": \""
+           << message << "\"";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace bbmtest
