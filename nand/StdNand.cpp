@@ -3,8 +3,10 @@
 #include <new>
 #include <utility>
 
+#include "bbm/BadBlockMgr.h"
 #include "frame/AdapterTable.h"
 #include "frame/LM_Phapi.h"
+#include "nand/NANDAPI.h"
 #include "platform/ose/ose.h"
 
 namespace {
@@ -266,11 +268,11 @@ StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* gro
 StdNand::~StdNand() {
   dbgprintf("StdNand dtor\n");
   if (m_NandAPI_p != nullptr) {
-    // The bus object is destroyed here.
+    m_NandAPI_p->DeleteObj();
     m_NandAPI_p = nullptr;
   }
   if (m_bb_mgr_p != nullptr) {
-    // The scheme is destroyed here.
+    m_bb_mgr_p->DeleteObj();
     m_bb_mgr_p = nullptr;
   }
   auto host_free = [this](auto*& block) {

@@ -8,8 +8,17 @@
 namespace sim {
 
 SimProgrammer::SimProgrammer(const SimProgrammerConfig& config) : config_(config) {
-  registers_ = std::make_unique<PlainRegisters>(config.registers);
-  hardware_ = registers_.get();
+  if (config.hardware == SimProgrammerConfig::Hardware::kPlainRegisters) {
+    registers_ = std::make_unique<PlainRegisters>(config.registers);
+    hardware_ = registers_.get();
+  } else {
+    FpgaConfig fpga = config.fpga;
+    fpga.board = config.registers.board;
+    fpga.wait_states = config.registers.wait_states;
+    fpga.or3_patch_bit = config.registers.or3_patch_bit;
+    fpga_ = std::make_unique<FpgaModel>(fpga);
+    hardware_ = fpga_.get();
+  }
   host_ = std::make_unique<SimHost>(*hardware_);
   // The module's register handles reach this hardware; set before the
   // module's thread starts.

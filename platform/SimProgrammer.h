@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "include/FlashProgAPI.h"
+#include "platform/fpga/FpgaModel.h"
 #include "platform/host/HostHardware.h"
 #include "platform/host/PlainRegisters.h"
 #include "platform/host/SimHost.h"
@@ -21,7 +22,15 @@ class MoxAlgorithm;
 namespace sim {
 
 struct SimProgrammerConfig {
+  // The programmer's hardware: the FPGA model with its devices, or the
+  // plain register file (no devices) for tests of the services.
+  enum class Hardware { kFpgaModel, kPlainRegisters };
+  Hardware hardware = Hardware::kFpgaModel;
+  // The controller board (board, wait states, patch bit) comes from here
+  // with either hardware; the rest only with the plain register file.
   PlainRegistersConfig registers;
+  // The FPGA variant, adapter wiring, devices, faults and busy times.
+  FpgaConfig fpga;
   // How long the host waits for the module's reply to signals 3 and 4.
   std::chrono::milliseconds reply_timeout{5000};
 };
@@ -37,6 +46,8 @@ class SimProgrammer {
   HostHardware& Hardware() { return *hardware_; }
   // The plain register file, while it is the programmer's hardware.
   PlainRegisters* Registers() { return registers_.get(); }
+  // The FPGA model, while it is the programmer's hardware.
+  FpgaModel* Fpga() { return fpga_.get(); }
 
   // Starts the module's main process under its identity (once).
   PROCESS StartModule();
@@ -76,6 +87,7 @@ class SimProgrammer {
 
   SimProgrammerConfig config_;
   std::unique_ptr<PlainRegisters> registers_;
+  std::unique_ptr<FpgaModel> fpga_;
   HostHardware* hardware_ = nullptr;
   std::unique_ptr<SimHost> host_;
   PROCESS host_process_ = 0;
