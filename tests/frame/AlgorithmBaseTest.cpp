@@ -11,9 +11,18 @@
 #include "include/FlashAlg.h"
 #include "include/FlashAlg64.h"
 #include "platform/SimProgrammer.h"
+#include "platform/ViolationLog.h"
 #include "platform/ose/ose.h"
 
 namespace {
+
+// Fails the test on any violation the platform recorded while it ran.
+struct NoViolations {
+  ~NoViolations() {
+    EXPECT_EQ(sim::Violations().Count(), 0u) << sim::Violations().Describe();
+    sim::Violations().Clear();
+  }
+};
 
 // A FlashAlg64 that overrides nothing.
 class Bare : public FlashAlg64 {
@@ -69,6 +78,7 @@ class PlainFlash : public FlashAlg {
 };
 
 TEST(AlgorithmDefaults, EachDefaultRaises33AtItsLineThroughTheHost) {
+  NoViolations check;
   sim::SimProgrammer prog;
   Bare alg;
   alg.ProgApiPtrSet(&prog.Host());
@@ -88,6 +98,7 @@ TEST(AlgorithmDefaults, EachDefaultRaises33AtItsLineThroughTheHost) {
 }
 
 TEST(AlgorithmDefaults, PlainFlashAlgDefaultsUseTheFlashAlgLines) {
+  NoViolations check;
   sim::SimProgrammer prog;
   PlainFlash alg;
   alg.ProgApiPtrSet(&prog.Host());
@@ -238,6 +249,7 @@ TEST(MoxAlgorithm, ConstructorsSetTypesClearTheWordsAndTrace) {
 }
 
 TEST(MoxAlgorithm, ProgApiPtrSetRegistersOnlyForApiType2) {
+  NoViolations check;
   sim::SimProgrammer prog;
   MoxAlgorithm basic(&NandDevParms, &NandDevPins);
   basic.ProgApiPtrSet(&prog.Host());
@@ -249,6 +261,7 @@ TEST(MoxAlgorithm, ProgApiPtrSetRegistersOnlyForApiType2) {
 }
 
 TEST(MoxAlgorithm, InitializeCachesTheEightHostWordsInOrder) {
+  NoViolations check;
   sim::SimProgrammer prog;
   MoxAlgorithm alg(&NandDevParms, &NandDevPins);
   ose::DebugCapture capture;
@@ -265,6 +278,7 @@ TEST(MoxAlgorithm, InitializeCachesTheEightHostWordsInOrder) {
 }
 
 TEST(MoxAlgorithm, PowerUpAndPowerDownSwitchTheThreeSuppliesInOrder) {
+  NoViolations check;
   sim::SimProgrammer prog;
   MoxAlgorithm alg(&NandDevParms, &NandDevPins);
   EXPECT_EQ(alg.PowerUp(), ALG_DEVICE_FAIL);  // no host: nothing switched

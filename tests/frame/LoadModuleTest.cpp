@@ -10,10 +10,19 @@
 #include "frame/LoadModule.h"
 #include "include/FlashAlg.h"
 #include "platform/SimProgrammer.h"
+#include "platform/ViolationLog.h"
 #include "platform/ose/Kernel.h"
 #include "platform/ose/ose.h"
 
 namespace {
+
+// Fails the test on any violation the platform recorded while it ran.
+struct NoViolations {
+  ~NoViolations() {
+    EXPECT_EQ(sim::Violations().Count(), 0u) << sim::Violations().Describe();
+    sim::Violations().Clear();
+  }
+};
 
 constexpr const char* kReceived = "LmAlgInit():  Received ptr to ProgAPI";
 constexpr const char* kSent = "LmAlgInit():  Sent ptr to MoxAlgorithm.";
@@ -128,6 +137,7 @@ TEST(LoadModuleHandshake, SignalTable) {
 }
 
 TEST(LoadModuleHandshake, DebugLinesByteForByte) {
+  NoViolations check;
   sim::SimProgrammer prog;
   ose::DebugCapture capture;
   ASSERT_NE(prog.Load(), nullptr);
@@ -142,6 +152,7 @@ TEST(LoadModuleHandshake, DebugLinesByteForByte) {
 }
 
 TEST(LoadModuleHandshake, TheModuleRunsUnderItsIdentity) {
+  NoViolations check;
   sim::SimProgrammer prog;
   PROCESS pid = prog.StartModule();
   EXPECT_EQ(ose::ProcessName(pid), "NF4G08AB");
@@ -153,6 +164,7 @@ TEST(LoadModuleHandshake, ABoardThatCannotBeDetectedStopsTheModuleWithoutAReply)
   sim::SimProgrammerConfig config;
   config.registers.board = sim::BoardPreset::kUnknown;
   config.reply_timeout = std::chrono::milliseconds(1000);
+  NoViolations check;
   sim::SimProgrammer prog(config);
   ose::DebugCapture capture;
   EXPECT_EQ(prog.Load(), nullptr);

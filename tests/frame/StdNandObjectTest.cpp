@@ -9,9 +9,18 @@
 #include "frame/NandDevice.h"
 #include "nand/StdNand.h"
 #include "platform/SimProgrammer.h"
+#include "platform/ViolationLog.h"
 #include "platform/ose/ose.h"
 
 namespace {
+
+// Fails the test on any violation the platform recorded while it ran.
+struct NoViolations {
+  ~NoViolations() {
+    EXPECT_EQ(sim::Violations().Count(), 0u) << sim::Violations().Describe();
+    sim::Violations().Clear();
+  }
+};
 
 // Exposes what the constructors set.
 class NandProbe : public StdNand {
@@ -154,6 +163,7 @@ TEST(StdNandObsoleteCtor, LegacyAdapterGetsTheFixedPins) {
 }
 
 TEST(StdNandObsoleteCtor, NonLegacyAdapterWithAHostRaises552AndLeavesNoBlock) {
+  NoViolations check;
   sim::SimProgrammer prog;
   LM_Phapi::LMRegisterAPI(&prog.Host());
   StdNandParams params = ObsoleteParams();
@@ -191,6 +201,7 @@ const K417Case kK417Cases[] = {
 };
 
 TEST(StdNandK417, WithAHostTheWrongSePinRaises552AndLeavesNoBlock) {
+  NoViolations check;
   sim::SimProgrammer prog;
   LM_Phapi::LMRegisterAPI(&prog.Host());
   for (const auto& c : kK417Cases) {
@@ -236,6 +247,7 @@ void FillPool() {
 }
 
 TEST(StdNandPool, AFullPoolWithAHostRaises31) {
+  NoViolations check;
   sim::SimProgrammer prog;
   LM_Phapi::LMRegisterAPI(&prog.Host());
   FillPool();
@@ -301,6 +313,7 @@ TEST(StdNandOps, ProtectAndSectorProtectionSelectDie0AndSucceed) {
 }
 
 TEST(StdNandOps, OperationsNotProvidedYetRefuseWith33AndNeverSucceed) {
+  NoViolations check;
   sim::SimProgrammer prog;
   MoxAlgorithm* alg = AlgoCreate();
   ASSERT_NE(alg, nullptr);
