@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ struct BoardCase {
   int wait_states;
   int type;
 };
+void PrintTo(const BoardCase& c, std::ostream* os) { *os << c.name; }
 
 class BoardDetection : public Services, public ::testing::WithParamInterface<BoardCase> {
  protected:
