@@ -28,6 +28,7 @@ SimProgrammer::SimProgrammer(const SimProgrammerConfig& config) : config_(config
   ose::SetHostErrorHandler([this](PROCESS, const HostError& e) {
     std::lock_guard<std::mutex> lock(errors_mutex_);
     module_errors_.push_back(e);
+    host_->RecordModuleError(e);
   });
 }
 

@@ -392,6 +392,13 @@ void SimHost::ExceptionThrow(std::uint32_t code, std::uint16_t line, const char*
   throw e;
 }
 
+void SimHost::RecordModuleError(const HostError& e) {
+  char text[512];
+  std::snprintf(text, sizeof text, "Error %u at %s line %u: %s", e.code, e.file ? e.file : "",
+                static_cast<unsigned>(e.line), e.message);
+  job_record_.emplace_back(text);
+}
+
 SimHost::CallResult SimHost::Call(std::uint32_t op_word, const std::function<int()>& op) {
   CallResult r;
   dev_op_ = op_word;

@@ -178,6 +178,9 @@ class SimHost : public FlashProgAPI {
   void ClearEventLog() { event_log_.clear(); }
   // What the host itself noted about the job ("Error ..." lines).
   const std::vector<std::string>& JobRecord() const { return job_record_; }
+  // Notes a raise that ended the module's process outside a host call (the
+  // handshake, the destruction), in the same "Error ..." form.
+  void RecordModuleError(const HostError& e);
 
   // Sockets. The job's sockets start on and unfailed; this also writes the
   // active DUT mask (DUT status bits 12-15) to the hardware.

@@ -176,6 +176,8 @@ TEST(LoadModuleHandshake, ABoardThatCannotBeDetectedStopsTheModuleWithoutAReply)
   EXPECT_STREQ(errors[0].file, "..\\LM_Phapi");
   EXPECT_STREQ(errors[0].message, "unable to determine Controller Board type");
   EXPECT_NE(capture.Text().find("unable to determine Controller Board type"), std::string::npos);
+  ASSERT_EQ(prog.Host().JobRecord().size(), 1u);
+  EXPECT_EQ(prog.Host().JobRecord()[0], "Error 37 at ..\\LM_Phapi line 240: unable to determine Controller Board type");
   EXPECT_FALSE(prog.Unload());  // nobody to answer signal 4
 }
 
