@@ -39,10 +39,16 @@ constexpr SliceTables MsbFirst(std::uint32_t poly) {
   return t;
 }
 
-constexpr SliceTables crctab = MsbFirst(0x04C11DB7u);       // PalmOne
-constexpr SliceTables crc32_table = Reflected(0xEDB88320u);  // UBI headers
-constexpr SliceTables kHccTable = Reflected(0x84088000u);    // HCC EFFS
-constexpr SliceTables crctbl = Reflected(0x8408u);           // CRC-16 check byte
+constexpr SliceTables ByteReversed(SliceTables t) {
+  for (auto& slice : t)
+    for (auto& e : slice) e = bo::Swap32(e);
+  return t;
+}
+
+constexpr SliceTables crctab = ByteReversed(MsbFirst(0x04C11DB7u));  // PalmOne, entries byte-reversed
+constexpr SliceTables crc32_table = Reflected(0xEDB88320u);           // UBI headers
+constexpr SliceTables kHccTable = Reflected(0x84088000u);             // HCC EFFS
+constexpr SliceTables crctbl = Reflected(0x8408u);                    // CRC-16 check byte
 
 std::uint32_t UpdateReflected(const SliceTables& t, std::uint32_t crc, const std::uint8_t* p,
                               std::size_t n) {
@@ -58,18 +64,12 @@ std::uint32_t UpdateReflected(const SliceTables& t, std::uint32_t crc, const std
   return crc;
 }
 
-std::uint32_t UpdateMsbFirst(const SliceTables& t, std::uint32_t crc, const std::uint8_t* p,
+// An MSB-first CRC with its register and table entries held byte-reversed
+// steps exactly as a reflected one: the byte that leaves the top of the
+// register is the low byte of the reversed register.
+std::uint32_t UpdateMsbFirst(const SliceTables& reversed, std::uint32_t crc, const std::uint8_t* p,
                              std::size_t n) {
-  for (; n >= 16; n -= 16, p += 16) {
-    const std::uint32_t a = crc ^ bo::LoadBE32(p), b = bo::LoadBE32(p + 4), c = bo::LoadBE32(p + 8),
-                        d = bo::LoadBE32(p + 12);
-    crc = t[15][a >> 24] ^ t[14][(a >> 16) & 0xFF] ^ t[13][(a >> 8) & 0xFF] ^ t[12][a & 0xFF] ^
-          t[11][b >> 24] ^ t[10][(b >> 16) & 0xFF] ^ t[9][(b >> 8) & 0xFF] ^ t[8][b & 0xFF] ^
-          t[7][c >> 24] ^ t[6][(c >> 16) & 0xFF] ^ t[5][(c >> 8) & 0xFF] ^ t[4][c & 0xFF] ^
-          t[3][d >> 24] ^ t[2][(d >> 16) & 0xFF] ^ t[1][(d >> 8) & 0xFF] ^ t[0][d & 0xFF];
-  }
-  for (; n > 0; --n, ++p) crc = (crc << 8) ^ t[0][(crc >> 24) ^ *p];
-  return crc;
+  return bo::Swap32(UpdateReflected(reversed, bo::Swap32(crc), p, n));
 }
 
 }  // namespace

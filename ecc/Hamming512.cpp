@@ -1,6 +1,7 @@
 #include "ecc/Hamming512.h"
 
 #include "ecc/IndexSyndrome.h"
+#include "include/ByteOrder.h"
 
 namespace ecc {
 
@@ -22,12 +23,10 @@ constexpr std::array<std::uint8_t, 256> kSplit = [] {
   return t;
 }();
 
-void Split(Sector512 data, bool big_endian_words, std::span<std::uint8_t, 256> odd,
-           std::span<std::uint8_t, 256> even) {
-  const unsigned lo = big_endian_words ? 1 : 0;
+void Split(Sector512 data, std::span<std::uint8_t, 256> odd, std::span<std::uint8_t, 256> even) {
   for (std::size_t w = 0; w < 256; ++w) {
-    const std::uint8_t l = kSplit[data[2 * w + lo]];
-    const std::uint8_t h = kSplit[data[2 * w + (1 - lo)]];
+    const std::uint8_t l = kSplit[data[2 * w]];
+    const std::uint8_t h = kSplit[data[2 * w + 1]];
     odd[w] = static_cast<std::uint8_t>((l & 0x0F) | ((h & 0x0F) << 4));
     even[w] = static_cast<std::uint8_t>((l >> 4) | (h & 0xF0));
   }
@@ -35,14 +34,12 @@ void Split(Sector512 data, bool big_endian_words, std::span<std::uint8_t, 256> o
 
 // The 22-bit value of one stream: lp << 14 | C1 bits << 11 | lpp << 3 | C0
 // bits, the column triples read with bit 2 first.
-std::uint32_t StreamValue(std::span<const std::uint8_t, 256> s) {
-  const ix::Syndromes sy = ix::OfBytes(s.data(), s.size(), 11);
+std::uint32_t StreamValue(ix::Syndromes sy) {
   const std::uint32_t lp = sy.s1 >> 3, lpp = sy.s0 >> 3;
   return (lp << 14) | ((sy.s1 & 7u) << 11) | (lpp << 3) | (sy.s0 & 7u);
 }
 
-std::array<std::uint16_t, 3> Interleave(std::span<const std::uint8_t, 256> odd,
-                                        std::span<const std::uint8_t, 256> even) {
+std::array<std::uint16_t, 3> Interleave(ix::Syndromes odd, ix::Syndromes even) {
   const std::uint32_t xo = StreamValue(odd), xe = StreamValue(even);
   std::array<std::uint16_t, 3> w{};
   for (unsigned j = 0; j < 3; ++j) {
@@ -100,25 +97,48 @@ std::uint32_t make_ecc_256word(std::span<const std::uint16_t, 256> words) {
 
 SplitStreams stream_split(Sector512 data) {
   SplitStreams s{};
-  Split(data, false, s.odd, s.even);
+  Split(data, s.odd, s.even);
   return s;
 }
 
 std::array<std::uint8_t, 16> yaffs_ECCCalculate(std::span<const std::uint8_t, 256> odd,
                                                 std::span<const std::uint8_t, 256> even) {
-  return StoreImi6b(Interleave(odd, even));
+  return StoreImi6b(Interleave(ix::OfBytes(odd.data(), odd.size(), 11), ix::OfBytes(even.data(), even.size(), 11)));
 }
 
+// The same bytes as yaffs_ECCCalculate(stream_split(data)), without
+// materialising the streams.
 std::array<std::uint8_t, 16> EccGen_IMI6B(Sector512 data) {
-  const SplitStreams s = stream_split(data);
-  return yaffs_ECCCalculate(s.odd, s.even);
+  return StoreImi6b(detail::InterleavedWords(data, false));
 }
 
 namespace detail {
 std::array<std::uint16_t, 3> InterleavedWords(Sector512 data, bool big_endian_words) {
-  SplitStreams s;
-  Split(data, big_endian_words, s.odd, s.even);
-  return Interleave(s.odd, s.even);
+  // Byte w of a stream belongs to word w; an 8-byte chunk c holds words
+  // 4c .. 4c+3. Exchanging a word's bytes keeps its odd bits odd and its
+  // even bits even, so the stream parities are the same for both word
+  // orders; only the stream bytes' XOR depends on it.
+  constexpr std::uint64_t kOdd = 0xAAAAAAAAAAAAAAAAu, kEven = 0x5555555555555555u;
+  std::uint32_t lo = 0, le = 0;
+  std::uint64_t x = 0;
+  for (std::uint32_t c = 0; c < 64; ++c) {
+    const std::uint64_t w = ix::LoadLE64(data.data() + 8 * c);
+    x ^= w;
+    lo ^= c & (0u - ix::Parity64(w & kOdd));
+    le ^= c & (0u - ix::Parity64(w & kEven));
+  }
+  auto within = [x](std::uint64_t bits) {
+    return ix::Parity64(x & bits & 0xFFFF0000FFFF0000u) | (ix::Parity64(x & bits & 0xFFFFFFFF00000000u) << 1);
+  };
+  const std::uint32_t lp_odd = (lo << 2) | within(kOdd), lp_even = (le << 2) | within(kEven);
+  std::uint64_t f = x ^ (x >> 32);
+  f ^= f >> 16;
+  auto word = static_cast<std::uint16_t>(f);
+  if (big_endian_words) word = bo::Swap16(word);
+  const std::uint8_t l = kSplit[word & 0xFF], h = kSplit[word >> 8];
+  const auto xs_odd = static_cast<std::uint8_t>((l & 0x0F) | ((h & 0x0F) << 4));
+  const auto xs_even = static_cast<std::uint8_t>((l >> 4) | (h & 0xF0));
+  return Interleave(ix::FromSums(lp_odd, xs_odd, 3, 11), ix::FromSums(lp_even, xs_even, 3, 11));
 }
 }  // namespace detail
 

@@ -24,8 +24,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
+
+#include "include/ByteOrder.h"
 
 namespace ecc::index {
 
@@ -39,8 +40,7 @@ inline constexpr std::array<std::uint8_t, 256> kByteParity = [] {
   return t;
 }();
 
-// 0 for a byte of even parity, all ones for odd: the byte number is masked
-// with it, one look-up per byte.
+// 0 for a byte of even parity, all ones for odd.
 inline constexpr std::array<std::uint32_t, 256> kOddMask = [] {
   std::array<std::uint32_t, 256> t{};
   for (unsigned b = 0; b < 256; ++b) t[b] = kByteParity[b] ? 0xFFFFFFFFu : 0u;
@@ -74,29 +74,64 @@ struct ByteSums {
   std::uint8_t x = 0;
 };
 
+constexpr std::uint64_t LoadLE64(const std::uint8_t* p) {
+  return static_cast<std::uint64_t>(bo::LoadLE32(p)) | (static_cast<std::uint64_t>(bo::LoadLE32(p + 4)) << 32);
+}
+
+constexpr unsigned Parity64(std::uint64_t v) {
+  v ^= v >> 32;
+  v ^= v >> 16;
+  v ^= v >> 8;
+  return kByteParity[v & 0xFFu];
+}
+
+// Odd-parity units summed over 8-byte chunks. A chunk c holds the units of
+// numbers c * k .. c * k + k - 1, so their contribution to lp is
+// (c * k) when the chunk's parity under `mask` is odd, XOR the unit numbers
+// within the chunk, which are linear in the chunk bits and so come from the
+// XOR of all chunks at the end. lc is the XOR of the chunk numbers with odd
+// masked parity, x the XOR of all chunks (lanes little-endian).
+struct ChunkSums {
+  std::uint32_t lc = 0;
+  std::uint64_t x = 0;
+};
+
+template <std::uint64_t Mask>
+ChunkSums SumChunks(const std::uint8_t* p, std::size_t chunks) {
+  std::uint32_t l0 = 0, l1 = 0;
+  std::uint64_t x0 = 0, x1 = 0;
+  std::size_t c = 0;
+  for (; c + 2 <= chunks; c += 2) {
+    const std::uint64_t a = LoadLE64(p + 8 * c), b = LoadLE64(p + 8 * c + 8);
+    x0 ^= a;
+    x1 ^= b;
+    l0 ^= static_cast<std::uint32_t>(c) & (0u - Parity64(a & Mask));
+    l1 ^= static_cast<std::uint32_t>(c + 1) & (0u - Parity64(b & Mask));
+  }
+  if (c < chunks) {
+    const std::uint64_t a = LoadLE64(p + 8 * c);
+    x0 ^= a;
+    l0 ^= static_cast<std::uint32_t>(c) & (0u - Parity64(a & Mask));
+  }
+  return ChunkSums{l0 ^ l1, x0 ^ x1};
+}
+
+// Byte units: one parity per 8-byte chunk, the byte-within-chunk bits of lp
+// from the lanes of the XOR of all chunks.
 inline ByteSums SumBytes(const std::uint8_t* p, std::size_t n) {
-  std::uint32_t lp0 = 0, lp1 = 0;
-  std::uint64_t x64 = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);  // only XOR-folded: the byte order is irrelevant
-    x64 ^= w;
-    const auto u = static_cast<std::uint32_t>(i);
-    lp0 ^= (u & kOddMask[p[i + 0]]) ^ ((u + 1) & kOddMask[p[i + 1]]) ^
-           ((u + 2) & kOddMask[p[i + 2]]) ^ ((u + 3) & kOddMask[p[i + 3]]);
-    lp1 ^= ((u + 4) & kOddMask[p[i + 4]]) ^ ((u + 5) & kOddMask[p[i + 5]]) ^
-           ((u + 6) & kOddMask[p[i + 6]]) ^ ((u + 7) & kOddMask[p[i + 7]]);
-  }
-  x64 ^= x64 >> 32;
-  x64 ^= x64 >> 16;
-  x64 ^= x64 >> 8;
-  auto x = static_cast<std::uint8_t>(x64);
-  for (; i < n; ++i) {
+  const std::size_t chunks = n / 8;
+  const ChunkSums cs = SumChunks<~std::uint64_t{0}>(p, chunks);
+  std::uint32_t lp = (cs.lc << 3) | Parity64(cs.x & 0xFF00FF00FF00FF00u) |
+                     (Parity64(cs.x & 0xFFFF0000FFFF0000u) << 1) | (Parity64(cs.x & 0xFFFFFFFF00000000u) << 2);
+  std::uint64_t f = cs.x ^ (cs.x >> 32);
+  f ^= f >> 16;
+  f ^= f >> 8;
+  auto x = static_cast<std::uint8_t>(f);
+  for (std::size_t i = 8 * chunks; i < n; ++i) {
     x ^= p[i];
-    lp0 ^= static_cast<std::uint32_t>(i) & kOddMask[p[i]];
+    lp ^= static_cast<std::uint32_t>(i) & kOddMask[p[i]];
   }
-  return ByteSums{lp0 ^ lp1, x};
+  return ByteSums{lp, x};
 }
 
 constexpr std::uint32_t LowMask(unsigned n) { return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u; }
