@@ -38,7 +38,7 @@ TEST(Crc, UbiCrc32AgainstModel) {
     r::CrcParams p = r::kCrc32Jamcrc;
     p.init = r::Reflect(0x13579BDFu, 32);
     EXPECT_EQ(ecc::BBMgr_HUMAXUBI::crc32(0x13579BDFu, d), r::CrcModel(p, d)) << n;
-    // Updating in two pieces gives the same register.
+    // Updating in two calls gives the same register.
     const std::size_t cut = n / 3;
     const std::uint32_t a = ecc::BBMgr_HUMAXUBI::crc32(0xFFFFFFFFu, std::span(d).first(cut));
     EXPECT_EQ(ecc::BBMgr_HUMAXUBI::crc32(a, std::span(d).subspan(cut)), ecc::BBMgr_HUMAXUBI::crc32(0xFFFFFFFFu, d));

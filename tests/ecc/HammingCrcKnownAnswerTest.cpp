@@ -1,5 +1,5 @@
-// Known answers of the Hamming, XSR and CRC codecs: every vector that the
-// codec descriptions print, worked out from their text, not from the code.
+// Known answers of the Hamming, XSR and CRC codecs: the published vectors
+// and values worked out by hand, never taken from the code under test.
 #include <gtest/gtest.h>
 
 #include <functional>

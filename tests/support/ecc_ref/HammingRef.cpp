@@ -160,7 +160,7 @@ std::array<std::uint8_t, 2> trans_result(std::uint8_t a, std::uint8_t b) {
 }
 
 std::array<std::uint8_t, 3> SmartMediaEcc21(const Bytes& d) {
-  // The SmartMedia table, built as the original builds it for each call.
+  // The SmartMedia table, built bit by bit for each call as the target does.
   std::array<std::uint8_t, 256> table{};
   for (unsigned b = 0; b < 256; ++b) {
     const unsigned c0_0 = ParityOf(b & 0x55), c1_0 = ParityOf(b & 0xAA);

@@ -1,8 +1,8 @@
 // Reference Hamming codes for the tests: computed straight from the index
 // definition (every data bit walked, its index XORed into S1 and its
-// complement into S0, the pairs placed one by one), or by the step-by-step
-// form where the original gives one. Written apart from the product codecs
-// and never calling them.
+// complement into S0, the pairs placed one by one), or, where the target's
+// own code works step by step, by those steps. Written apart from the
+// product codecs and never calling them.
 #pragma once
 
 #include <array>
