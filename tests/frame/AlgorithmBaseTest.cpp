@@ -204,6 +204,7 @@ TEST(AlgorithmDestruct, EveryBranchOfTheTypeRule) {
       {"type 8 in the pool", 8, true, true, 1, true},
       {"type 9 in the pool", 9, true, true, 1, true},
       {"type 7", 7, false, false, 0, false},
+      {"type 5 that is no FlashAlg64", 5, false, false, 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -29,7 +29,7 @@ constexpr const char* kSent = "LmAlgInit():  Sent ptr to MoxAlgorithm.";
 constexpr const char* kUnable = "LmAlgInit():  Unable to create algorithm.";
 constexpr const char* kUnknown = "LmAlgInit(): Received unknown signal";
 
-enum class Send { kApiPtr, kNullApiPtr, kDestruct, kOther };
+enum class Send { kApiPtr, kNullApiPtr, kShortApiPtr, kDestruct, kOther };
 
 struct Step {
   Send send;
@@ -71,11 +71,14 @@ TEST(LoadModuleHandshake, SignalTable) {
       {"a null host pointer is stored and answered", false,
        {{Send::kNullApiPtr, true}, {Send::kDestruct, true}},
        {kReceived, kSent}, 0},
+      {"a signal 3 too short for a pointer reads as a null host", false,
+       {{Send::kShortApiPtr, true}, {Send::kDestruct, true}},
+       {kReceived, kSent}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EXIT(
-        {
+    // Each case in a process of its own: the module's statics start fresh.
+    auto run_case = [&c]() {
           sim::SimProgrammerConfig config;
           config.reply_timeout = std::chrono::milliseconds(1000);
           sim::SimProgrammer prog(config);
@@ -99,6 +102,16 @@ TEST(LoadModuleHandshake, SignalTable) {
                 r = prog.SendApiPtr(nullptr);
                 ok = ok && LM_Phapi::m_flashapi_p == nullptr;
                 break;
+              case Send::kShortApiPtr: {
+                SIGNAL* sig = alloc(sizeof(SIGSELECT), kSigApiPtr);
+                send(&sig, prog.ModuleProcess());
+                const SIGSELECT only3[] = {1, kSigApiPtr};
+                SIGNAL* got = receive_w_tmo(1000, only3);
+                r.answered = got != nullptr;
+                if (got != nullptr) free_buf(&got);
+                ok = ok && LM_Phapi::m_flashapi_p == nullptr;
+                break;
+              }
               case Send::kDestruct:
                 r = prog.SendDestruct();
                 if (r.answered) ok = ok && r.size == sizeof(SIGSELECT);
@@ -131,8 +144,8 @@ TEST(LoadModuleHandshake, SignalTable) {
             ok = false;
           }
           std::exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    };
+    EXPECT_EXIT(run_case(), ::testing::ExitedWithCode(0), "");
   }
 }
 

@@ -295,6 +295,36 @@ TEST(AlgoCreate, OnePoolBlockOfTheObjectsSizeReleasedByDestruct) {
   EXPECT_EQ(capture.Text(), "MoxAlg Destruct: manual delete from LM_Phapi buffer\nStdNand dtor\n");
 }
 
+TEST(StdNandFactories, EveryFormPlacesAKind5ObjectInThePool) {
+  const struct {
+    const char* name;
+    std::function<StdNand*()> create;
+  } cases[] = {
+      {"pins", [] { return StdNand::CreateObj(&NandDevParms, &NandDevPins, NandDevSectors.data(), &NandParamsPins,
+                                              1, 2, 3, 4, 5, false); }},
+      {"pins and OTP", [] { return StdNand::CreateObj(&NandDevParms, &NandDevPins, NandDevSectors.data(),
+                                                      &NandParamsPins, nullptr, 1, 2, 3, 4, 5, false); }},
+      {"pins, OTP and dies", [] { return StdNand::CreateObj(&NandDevParms, &NandDevPins, NandDevSectors.data(),
+                                                            &NandParamsPins, nullptr, nullptr, 1, 2, 3, 4, 5,
+                                                            false); }},
+      // The kind argument of the 64-bit form does not change the kind: the
+      // object is destroyed in place, as every pool object must be.
+      {"64-bit, kind 6 given", [] { return StdNand::CreateObj(&NandDevParms, &NandDevPins, nullptr, &NandParamsPins,
+                                                              nullptr, nullptr, nullptr, ALGO_TYPE_6, 1, 2, 3, 4,
+                                                              5, false); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StdNand* nand = c.create();
+    ASSERT_NE(nand, nullptr);
+    EXPECT_EQ(LM_Phapi::PoolBlocksHeld(), 1);
+    EXPECT_EQ(nand->AlgoTypeGet(), ALGO_TYPE_NAND);
+    EXPECT_EQ(nand->TypeWordGet(), ALGO_TYPE_POOL_MARK | ALGO_TYPE_NAND);
+    MoxAlgorithm::AlgorithmDestruct(static_cast<FlashAlg*>(nand));
+    EXPECT_EQ(LM_Phapi::PoolBlocksHeld(), 0);
+  }
+}
+
 TEST(StdNandOps, ProtectAndSectorProtectionSelectDie0AndSucceed) {
   MoxAlgorithm* alg = AlgoCreate();
   ASSERT_NE(alg, nullptr);
