@@ -97,14 +97,12 @@ void PostSegment(const char* text, std::size_t n) {
 
 }  // namespace
 
-LM_Phapi theLM_Phapi;
+constinit LM_Phapi theLM_Phapi;
 
 FlashProgAPI* LM_Phapi::m_flashapi_p = nullptr;
 bool LM_Phapi::m_initialized = false;
 BadBlockMgr* LM_Phapi::m_BBMgr_p = nullptr;
 MoxAlgorithm* LM_Phapi::m_MoxAlg_p = nullptr;
-
-LM_Phapi::LM_Phapi() { SocketFailStatusClear(); }
 
 // ---------------------------------------------------------------- initialisation
 

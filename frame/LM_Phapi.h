@@ -18,11 +18,13 @@ class MoxAlgorithm;
 class LM_Phapi {
  public:
   struct SktFailEntry {
-    DEV_OP_E op;
-    std::uint64_t address;
+    DEV_OP_E op = DEV_OP_NONE;
+    std::uint64_t address = 0;
   };
 
-  LM_Phapi();
+  // Constant-initialised, so the services are usable from any static
+  // initialiser.
+  constexpr LM_Phapi() = default;
 
   // Board, sockets and registers.
   void Initialize();
@@ -92,7 +94,7 @@ class LM_Phapi {
   hw::BusAddr m_CompareDataReg_p = 0;
   hw::BusAddr m_CompareMaskReg_p = 0;
   bool m_bDebugToEvtLog = false;
-  SktFailEntry m_SktFail[MAX_SOCKET_NUM];
+  SktFailEntry m_SktFail[MAX_SOCKET_NUM] = {};
 };
 
 extern LM_Phapi theLM_Phapi;
