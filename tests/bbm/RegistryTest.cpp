@@ -243,6 +243,18 @@ TEST(Registry, DebugListingHasOneLinePerRecordAndFlushesAt1024) {
 
 bool QueryTest(BB_SUPPORT_QUERY_E, void**) { return false; }
 
+TEST(Registry, ListingRefusesANullEntryAndReportsAFailingOne) {
+  SchemeDriver driver;
+  BadBlockMgr::AddBBScheme(&QueryTest);
+  ose::DebugCapture capture;
+  auto r = bbmtest::Call(driver, [] { BadBlockMgr::GetAllBBSchemes(); });
+  ASSERT_FALSE(r.exception);
+  EXPECT_NE(capture.Text().find("\nError querying BadBlocking Scheme\n"), std::string::npos);
+  BadBlockMgr::AddBBScheme(nullptr);
+  r = bbmtest::Call(driver, [] { BadBlockMgr::GetAllBBSchemes(); });
+  EXPECT_TRUE(bbmtest::Raised(r, 32, 180, "assert failed: fpQuery!=NULL", "..\\BadBlockMgr"));
+}
+
 TEST(Registry, The257thRegistrationIsRefused) {
   while (BadBlockMgr::iNumBBQEntries < 256) {
     const int before = BadBlockMgr::iNumBBQEntries;

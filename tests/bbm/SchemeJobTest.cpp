@@ -2,6 +2,8 @@
 // with factory bad blocks 5 and 9 on DUT 2 (socket 2).
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,41 @@ TEST(SchemeJob, UnacceptableBadBlocksEndTheJobWhenTheHostSaysStop) {
   const auto& log = driver.Host().EventLog();
   EXPECT_EQ(log.back(), "Block 0 is bad on Skt4");
   driver.Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SchemeJob, DevicesMatchHoldsDevicesAgainstTheExpectedOnes) {
+  Job job(0x1);
+  std::array<const bbmtest::ExpectedDevice*, 4> expected{};
+  for (int d = 0; d < 4; ++d) expected[d] = &job.driver.Expected(d);
+  // A device holding exactly what the scheme meant, with spare bytes after.
+  auto faithful = [&](int dut, std::uint32_t block, std::uint32_t page)
+      -> std::optional<std::vector<std::uint8_t>> {
+    auto it = job.driver.Expected(dut).find({block, page});
+    if (it == job.driver.Expected(dut).end()) return std::nullopt;
+    return it->second;
+  };
+  EXPECT_TRUE(bbmtest::DevicesMatch(expected, 0x0F, faithful));
+  // One wrong byte on DUT 2, physical block 6 (logical 5), page 3.
+  auto corrupted = [&](int dut, std::uint32_t block, std::uint32_t page) {
+    auto bytes = faithful(dut, block, page);
+    if (dut == 2 && block == 6 && page == 3) (*bytes)[100] ^= 1;
+    return bytes;
+  };
+  auto r = bbmtest::DevicesMatch(expected, 0x0F, corrupted);
+  EXPECT_FALSE(r);
+  EXPECT_NE(std::string(r.message()).find("DUT 2 block 6 page 3: byte 100"), std::string::npos)
+      << r.message();
+  // Sockets left out are not looked at; an erased page shows as all 0xFF.
+  EXPECT_TRUE(bbmtest::DevicesMatch(expected, 0x0B, corrupted));
+  auto erased = [](int, std::uint32_t, std::uint32_t) -> std::optional<std::vector<std::uint8_t>> {
+    return std::nullopt;
+  };
+  EXPECT_FALSE(bbmtest::DevicesMatch(expected, 0x01, erased));
+  job.driver.Destroy();
 }
 
 }  // namespace

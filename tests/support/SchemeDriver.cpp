@@ -181,6 +181,9 @@ bool SchemeDriver::ProgramBlock(std::uint32_t block, ImagePageInfo& info, Expect
   std::uint32_t phys[4] = {};
   Translate(block, phys);
   const std::uint32_t word_bytes = params_.bus_bits / 8u;
+  // Each fault is reported once per block (and socket), not once per page.
+  bool mode_reported = false, length_reported = false;
+  unsigned outside_reported = 0, twice_reported = 0;
   for (std::uint32_t page = 0; page < params_.blk_pages; ++page) {
     Note("NumWordsProgPerPageGet");
     const std::uint32_t words = scheme_->NumWordsProgPerPageGet(block, page);
@@ -196,14 +199,20 @@ bool SchemeDriver::ProgramBlock(std::uint32_t block, ImagePageInfo& info, Expect
       allowances_.push_back({block, page, per_sector, per_block});
     }
     if (mode != BadBlockMgr::DATA_MODE_ALL_DUTS && mode != BadBlockMgr::DATA_MODE_PER_DUT) {
-      ADD_FAILURE() << "data mode " << static_cast<int>(mode) << " for block " << block
-                    << " page " << page;
+      if (!mode_reported) {
+        ADD_FAILURE() << "data mode " << static_cast<int>(mode) << " for block " << block
+                      << " page " << page;
+      }
+      mode_reported = true;
       continue;
     }
     const std::uint64_t bytes = static_cast<std::uint64_t>(words) * word_bytes;
     if (bytes > PageBytes()) {
-      ADD_FAILURE() << "page of " << words << " words for block " << block << " page " << page
-                    << " is longer than the device's page";
+      if (!length_reported) {
+        ADD_FAILURE() << "page of " << words << " words for block " << block << " page " << page
+                      << " is longer than the device's page";
+      }
+      length_reported = true;
       continue;
     }
     const std::uint8_t taking_part = host_->TakingPartMask();
@@ -212,15 +221,21 @@ bool SchemeDriver::ProgramBlock(std::uint32_t block, ImagePageInfo& info, Expect
       const std::uint8_t* p = mode == BadBlockMgr::DATA_MODE_ALL_DUTS ? data[0] : data[d];
       if (!p) continue;
       if (phys[d] >= params_.dev_blocks) {
-        ADD_FAILURE() << "DUT " << d << ": logical block " << block << " translates to "
-                      << phys[d] << ", outside the device, and gets page data";
+        if (!(outside_reported & (1u << d))) {
+          ADD_FAILURE() << "DUT " << d << ": logical block " << block << " translates to "
+                        << phys[d] << ", outside the device, and gets page data";
+        }
+        outside_reported |= 1u << d;
         continue;
       }
       if (!verify) {
         auto [it, fresh] = phys_owner_[d].emplace(phys[d], block);
         if (!fresh && it->second != block) {
-          ADD_FAILURE() << "DUT " << d << ": logical blocks " << it->second << " and " << block
-                        << " both reach physical block " << phys[d];
+          if (!(twice_reported & (1u << d))) {
+            ADD_FAILURE() << "DUT " << d << ": logical blocks " << it->second << " and " << block
+                          << " both reach physical block " << phys[d];
+          }
+          twice_reported |= 1u << d;
           continue;
         }
       }
