@@ -175,10 +175,10 @@ void StdNand::CtorInit() {
   m_PreProgFlags_p = nullptr;
   m_bSafetyIDCheckOff = false;
 
-  const std::uint32_t spec = m_DevParms_p != nullptr ? m_DevParms_p->BBMarkSpec : 0;
-  if ((spec & 0x8000u) != 0) {
+  const std::uint32_t mark = m_DevParms_p != nullptr ? m_DevParms_p->BBMarkSpec : 0;
+  if ((mark & 0x8000u) != 0) {
     m_IDCompMask = m_DataWidth == 8 ? 0xFF00 : 0;
-    m_BadBlkmarkOffset = spec & 0x7FFFu;
+    m_BadBlkmarkOffset = mark & 0x7FFFu;
   } else if (m_DataWidth == 8) {
     m_IDCompMask = 0xFF00;
     m_BadBlkmarkOffset = 5;

@@ -67,7 +67,7 @@ TEST(StdNandCtorInit, MarkPositionAndCompareMaskInEachBranch) {
   const struct {
     const char* name;
     std::uint8_t width;
-    std::uint32_t spec;
+    std::uint32_t mark;
     bool use8bit;
     std::uint16_t mask;
     std::uint32_t offset;
@@ -83,7 +83,7 @@ TEST(StdNandCtorInit, MarkPositionAndCompareMaskInEachBranch) {
     SCOPED_TRACE(c.name);
     DEVPARMS parms = NandDevParms;
     parms.DataWidth = c.width;
-    parms.BBMarkSpec = c.spec;
+    parms.BBMarkSpec = c.mark;
     NandProbe nand(&parms, &NandDevPins, NandDevSectors.data(), &NandParamsPins, 0, 0, 0, 0, 0, c.use8bit);
     EXPECT_EQ(nand.IdCompMask(), c.mask);
     EXPECT_EQ(nand.MarkOffset(), c.offset);

@@ -13,8 +13,8 @@ SIMPROG_COMMAND(simprog::Command{
       auto args = std::make_shared<simprog::JobArgs>();
       simprog::AddJobOptions(sub, *args);
       return [args]() {
-        simprog::JobSpec spec = simprog::CheckJobArgs(*args);
-        (void)spec;
+        simprog::JobSetup setup = simprog::CheckJobArgs(*args);
+        (void)setup;
         std::fprintf(stderr, "simprog: job: the job runner is not built yet\n");
         return simprog::kExitUsage;
       };

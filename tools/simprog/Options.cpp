@@ -253,8 +253,8 @@ void AddJobOptions(CLI::App& app, JobArgs& a) {
   app.add_flag("--progress", a.progress, "a progress line on stderr");
 }
 
-JobSpec CheckJobArgs(const JobArgs& a) {
-  JobSpec s;
+JobSetup CheckJobArgs(const JobArgs& a) {
+  JobSetup s;
   s.ops = ParseOps(a.ops);
   auto check_file = [](const std::string& option, const std::string& file) {
     std::error_code ec;

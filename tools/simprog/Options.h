@@ -121,7 +121,7 @@ struct JobArgs {
 };
 
 // The job options checked.
-struct JobSpec {
+struct JobSetup {
   std::vector<JobOp> ops;
   std::vector<ImageAt> images;  // --image is the one at block 0
   std::optional<std::uint64_t> image_size;
@@ -145,6 +145,6 @@ struct JobSpec {
 // Adds the job options to a command.
 void AddJobOptions(CLI::App& app, JobArgs& args);
 // Checks every value; throws UsageError on the first bad one.
-JobSpec CheckJobArgs(const JobArgs& args);
+JobSetup CheckJobArgs(const JobArgs& args);
 
 }  // namespace simprog
