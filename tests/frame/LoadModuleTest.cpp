@@ -79,71 +79,71 @@ TEST(LoadModuleHandshake, SignalTable) {
     SCOPED_TRACE(c.name);
     // Each case in a process of its own: the module's statics start fresh.
     auto run_case = [&c]() {
-          sim::SimProgrammerConfig config;
-          config.reply_timeout = std::chrono::milliseconds(1000);
-          sim::SimProgrammer prog(config);
-          if (c.fill_pool) {
-            for (int i = 0; i < LM_Phapi::kPoolMaxBlocks; ++i) LM_Phapi::AlignedBufGet(4);
-          }
-          ose::DebugCapture capture;
-          prog.StartModule();
-          bool ok = true;
-          for (const Step& s : c.steps) {
-            sim::SimProgrammer::Reply r;
-            switch (s.send) {
-              case Send::kApiPtr:
-                r = prog.SendApiPtr();
-                if (r.answered) {
-                  ok = ok && r.size == sizeof(StartupSignalOut) && r.alg != nullptr &&
-                       r.alg->AlgoTypeGet() == ALGO_TYPE_NAND;
-                }
-                break;
-              case Send::kNullApiPtr:
-                r = prog.SendApiPtr(nullptr);
-                ok = ok && LM_Phapi::m_flashapi_p == nullptr;
-                break;
-              case Send::kShortApiPtr: {
-                SIGNAL* sig = alloc(sizeof(SIGSELECT), kSigApiPtr);
-                send(&sig, prog.ModuleProcess());
-                const SIGSELECT only3[] = {1, kSigApiPtr};
-                SIGNAL* got = receive_w_tmo(1000, only3);
-                r.answered = got != nullptr;
-                if (got != nullptr) free_buf(&got);
-                ok = ok && LM_Phapi::m_flashapi_p == nullptr;
-                break;
-              }
-              case Send::kDestruct:
-                r = prog.SendDestruct();
-                if (r.answered) ok = ok && r.size == sizeof(SIGSELECT);
-                break;
-              case Send::kOther: {
-                prog.SendSignal(7);
-                const SIGSELECT any[] = {0};
-                SIGNAL* got = receive_w_tmo(200, any);
-                r.answered = got != nullptr;
-                if (got != nullptr) free_buf(&got);
-                break;
-              }
+      sim::SimProgrammerConfig config;
+      config.reply_timeout = std::chrono::milliseconds(1000);
+      sim::SimProgrammer prog(config);
+      if (c.fill_pool) {
+        for (int i = 0; i < LM_Phapi::kPoolMaxBlocks; ++i) LM_Phapi::AlignedBufGet(4);
+      }
+      ose::DebugCapture capture;
+      prog.StartModule();
+      bool ok = true;
+      for (const Step& s : c.steps) {
+        sim::SimProgrammer::Reply r;
+        switch (s.send) {
+          case Send::kApiPtr:
+            r = prog.SendApiPtr();
+            if (r.answered) {
+              ok = ok && r.size == sizeof(StartupSignalOut) && r.alg != nullptr &&
+                   r.alg->AlgoTypeGet() == ALGO_TYPE_NAND;
             }
-            if (r.answered != s.answered) {
-              std::fprintf(stderr, "step answered %d, expected %d\n", r.answered, s.answered);
-              ok = false;
-            }
+            break;
+          case Send::kNullApiPtr:
+            r = prog.SendApiPtr(nullptr);
+            ok = ok && LM_Phapi::m_flashapi_p == nullptr;
+            break;
+          case Send::kShortApiPtr: {
+            SIGNAL* sig = alloc(sizeof(SIGSELECT), kSigApiPtr);
+            send(&sig, prog.ModuleProcess());
+            const SIGSELECT only3[] = {1, kSigApiPtr};
+            SIGNAL* got = receive_w_tmo(1000, only3);
+            r.answered = got != nullptr;
+            if (got != nullptr) free_buf(&got);
+            ok = ok && LM_Phapi::m_flashapi_p == nullptr;
+            break;
           }
-          ok = prog.EndModule() && ok;
-          if (LmAlgInitLines(capture.Text()) != c.lines) {
-            std::fprintf(stderr, "debug channel:\n%s", capture.Text().c_str());
-            ok = false;
+          case Send::kDestruct:
+            r = prog.SendDestruct();
+            if (r.answered) ok = ok && r.size == sizeof(SIGSELECT);
+            break;
+          case Send::kOther: {
+            prog.SendSignal(7);
+            const SIGSELECT any[] = {0};
+            SIGNAL* got = receive_w_tmo(200, any);
+            r.answered = got != nullptr;
+            if (got != nullptr) free_buf(&got);
+            break;
           }
-          if (LM_Phapi::PoolBlocksHeld() != c.blocks_after) {
-            std::fprintf(stderr, "pool blocks %d\n", LM_Phapi::PoolBlocksHeld());
-            ok = false;
-          }
-          if (sim::Violations().Count() != 0) {
-            std::fprintf(stderr, "%s", sim::Violations().Describe().c_str());
-            ok = false;
-          }
-          std::exit(ok ? 0 : 1);
+        }
+        if (r.answered != s.answered) {
+          std::fprintf(stderr, "step answered %d, expected %d\n", r.answered, s.answered);
+          ok = false;
+        }
+      }
+      ok = prog.EndModule() && ok;
+      if (LmAlgInitLines(capture.Text()) != c.lines) {
+        std::fprintf(stderr, "debug channel:\n%s", capture.Text().c_str());
+        ok = false;
+      }
+      if (LM_Phapi::PoolBlocksHeld() != c.blocks_after) {
+        std::fprintf(stderr, "pool blocks %d\n", LM_Phapi::PoolBlocksHeld());
+        ok = false;
+      }
+      if (sim::Violations().Count() != 0) {
+        std::fprintf(stderr, "%s", sim::Violations().Describe().c_str());
+        ok = false;
+      }
+      std::exit(ok ? 0 : 1);
     };
     EXPECT_EXIT(run_case(), ::testing::ExitedWithCode(0), "");
   }
