@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bbm/BadBlockMgr.h"
+#include "bbm/BBMgrText.h"
 #include "bbm/BBSchemeRecord.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose/ose.h"
@@ -74,16 +75,14 @@ int BadBlockMgr::GetAllBBSchemes() {
   constexpr std::size_t kFlushAt = 1024;
   char text[kBuf] = {};
   std::size_t len = 0;
-  auto append = [&](const char* format, auto... args) {
-    const int n = std::snprintf(text + len, kBuf - len, format, args...);
-    if (n > 0) len = std::min(kBuf - 1, len + static_cast<std::size_t>(n));
+  auto flush_when_full = [&] {
     if (len >= kFlushAt) {
       dbgwrite(text, len);
       len = 0;
       text[0] = '\0';
     }
   };
-  append("%s", "Registered Bad Blocking schemes are:\n");
+  len = bbm::AppendText(text, kBuf, len, "Registered Bad Blocking schemes are:\n");
   for (int i = 0; i < iNumBBQEntries; ++i) {
     BB_QUERY_FUNC query = BBQ_Ptrs[i];
     if (!query) {
@@ -96,10 +95,12 @@ int BadBlockMgr::GetAllBBSchemes() {
     BB_SCHEME_CTR ctr = nullptr;
     if (QueryText(query, BB_QUERY_SCHEME_NAME, &name) && QueryId(query, &id) &&
         QueryText(query, BB_QUERY_FILE_NAME, &file) && QueryCtr(query, &ctr) && name && file) {
-      append("    %-30s\tID=0x%2X  FileName=%-20s\n", name, id, file);
+      len = bbm::AppendText(text, kBuf, len, "    %-30s\tID=0x%2X  FileName=%-20s\n", name, id,
+                            file);
     } else {
-      append("%s", "Error querying BadBlocking Scheme\n");
+      len = bbm::AppendText(text, kBuf, len, "Error querying BadBlocking Scheme\n");
     }
+    flush_when_full();
   }
   if (len) dbgwrite(text, len);
   return iNumBBQEntries;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bbm/BBMgrText.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose/ose.h"
 
@@ -192,20 +193,14 @@ void BadBlockMgr::PostBadBlockInfo() {
   for (int d = 0; d < kSockets; ++d) {
     char* msg = buf.get();
     std::memset(msg, 0, size);
-    std::size_t len = 0;
     // Each piece goes at the end of the text so far, never past the buffer.
-    auto append = [&](const char* format, auto... args) {
-      if (len + 1 >= size) return;
-      const int n = std::snprintf(msg + len, size - len, format, args...);
-      if (n > 0) len = std::min(size - 1, len + static_cast<std::size_t>(n));
-    };
-    append("Skt%u bad blocks= ", SocketNumChange(d + 1));
+    std::size_t len = bbm::AppendText(msg, size, 0, "Skt%u bad blocks= ", SocketNumChange(d + 1));
     if (!(active & (1u << d))) {
-      append("<disabled> ");
+      len = bbm::AppendText(msg, size, len, "<disabled> ");
     } else {
-      append("<%2u>", m_bad_blk_found[d]);
+      len = bbm::AppendText(msg, size, len, "<%2u>", m_bad_blk_found[d]);
       if (m_bad_blk_found[d] > m_bad_blk_listed[d]) {
-        append(" found(only %2u listed)", m_bad_blk_listed[d]);
+        len = bbm::AppendText(msg, size, len, " found(only %2u listed)", m_bad_blk_listed[d]);
       }
     }
     const std::uint32_t n = ListedCount(d);
@@ -213,7 +208,7 @@ void BadBlockMgr::PostBadBlockInfo() {
       if (len + 6 >= size) {
         Raise(EXC_ASSERT, 742, kBadBlockMgrFile, "assert failed: strlen(msg)+6 < buf_len");
       }
-      append(" %u,", m_bad_blk_table[d][i].blk);
+      len = bbm::AppendText(msg, size, len, " %u,", m_bad_blk_table[d][i].blk);
     }
     if (size > 85) {
       MgrLogMsg(msg, static_cast<int>(size));

@@ -88,6 +88,13 @@ TEST(Helpers, SwapEndianConvertsWordsOfEachWidth) {
   }
 }
 
+TEST(Helpers, SwapEndianAtWidth8MovesOverlappingBuffers) {
+  Fixture f;
+  Bytes b = {1, 2, 3, 4, 5};
+  ASSERT_FALSE(Call(f.driver, [&] { f.s->BBMgr_SwapEndian(b.data(), 4, b.data() + 1, 8); }).exception);
+  EXPECT_EQ(b, (Bytes{1, 1, 2, 3, 4}));
+}
+
 TEST(Helpers, SwapEndianDefaultsAndRefusals) {
   // Count 0 means a whole page; width 0 on a 16-bit bus means 16.
   auto p16 = bbmtest::DeviceParams();
