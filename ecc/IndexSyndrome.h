@@ -85,19 +85,18 @@ constexpr unsigned Parity64(std::uint64_t v) {
   return kByteParity[v & 0xFFu];
 }
 
-// Odd-parity units summed over 8-byte chunks. A chunk c holds the units of
-// numbers c * k .. c * k + k - 1, so their contribution to lp is
-// (c * k) when the chunk's parity under `mask` is odd, XOR the unit numbers
-// within the chunk, which are linear in the chunk bits and so come from the
-// XOR of all chunks at the end. lc is the XOR of the chunk numbers with odd
-// masked parity, x the XOR of all chunks (lanes little-endian).
+// The bytes of 8-byte chunk c are numbered 8c .. 8c+7, so the XOR of the
+// numbers of its odd-parity bytes is 8c when the chunk as a whole has odd
+// parity, XOR the numbers k = 0..7 of those bytes within the chunk. That
+// second part is linear in the data and comes once from the XOR of all
+// chunks. lc: XOR of the numbers of the odd-parity chunks; x: XOR of all
+// chunks, lanes little-endian.
 struct ChunkSums {
   std::uint32_t lc = 0;
   std::uint64_t x = 0;
 };
 
-template <std::uint64_t Mask>
-ChunkSums SumChunks(const std::uint8_t* p, std::size_t chunks) {
+inline ChunkSums SumChunks(const std::uint8_t* p, std::size_t chunks) {
   std::uint32_t l0 = 0, l1 = 0;
   std::uint64_t x0 = 0, x1 = 0;
   std::size_t c = 0;
@@ -105,13 +104,13 @@ ChunkSums SumChunks(const std::uint8_t* p, std::size_t chunks) {
     const std::uint64_t a = LoadLE64(p + 8 * c), b = LoadLE64(p + 8 * c + 8);
     x0 ^= a;
     x1 ^= b;
-    l0 ^= static_cast<std::uint32_t>(c) & (0u - Parity64(a & Mask));
-    l1 ^= static_cast<std::uint32_t>(c + 1) & (0u - Parity64(b & Mask));
+    l0 ^= static_cast<std::uint32_t>(c) & (0u - Parity64(a));
+    l1 ^= static_cast<std::uint32_t>(c + 1) & (0u - Parity64(b));
   }
   if (c < chunks) {
     const std::uint64_t a = LoadLE64(p + 8 * c);
     x0 ^= a;
-    l0 ^= static_cast<std::uint32_t>(c) & (0u - Parity64(a & Mask));
+    l0 ^= static_cast<std::uint32_t>(c) & (0u - Parity64(a));
   }
   return ChunkSums{l0 ^ l1, x0 ^ x1};
 }
@@ -120,7 +119,7 @@ ChunkSums SumChunks(const std::uint8_t* p, std::size_t chunks) {
 // from the lanes of the XOR of all chunks.
 inline ByteSums SumBytes(const std::uint8_t* p, std::size_t n) {
   const std::size_t chunks = n / 8;
-  const ChunkSums cs = SumChunks<~std::uint64_t{0}>(p, chunks);
+  const ChunkSums cs = SumChunks(p, chunks);
   std::uint32_t lp = (cs.lc << 3) | Parity64(cs.x & 0xFF00FF00FF00FF00u) |
                      (Parity64(cs.x & 0xFFFF0000FFFF0000u) << 1) | (Parity64(cs.x & 0xFFFFFFFF00000000u) << 2);
   std::uint64_t f = cs.x ^ (cs.x >> 32);

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "HammingCrcCodecs.h"
+#include "ecc_ref/HammingRef.h"
 #include "ecc/Hamming512.h"
 #include "ecc/MtkHamming512.h"
 #include "ecc/SmartMediaHamming256.h"
@@ -269,6 +270,18 @@ TEST(HammingArrangement, GenMAndGenSCompareTheBusWidthWithEight) {
   const auto s0 = ecc::ECC_GenS(Fix<3>(s), 0);
   EXPECT_NE(s0, ecc::ECC_GenS(Fix<3>(s), 8));
   EXPECT_EQ(ecc::ECC_GenS(Fix<3>(s), 16), s0);
+}
+
+TEST(HammingArrangement, TransResultAndParityCode) {
+  for (unsigned a = 0; a < 256; ++a)
+    for (unsigned b = 0; b < 256; ++b) {
+      ASSERT_EQ(ecc::trans_result(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b)),
+                ecc_ref::trans_result(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b)));
+    }
+  EXPECT_EQ(ecc::trans_result(0xFF, 0x00), (std::array<std::uint8_t, 2>{0x55, 0x55}));
+  EXPECT_EQ(ecc::trans_result(0x00, 0xF0), (std::array<std::uint8_t, 2>{0xAA, 0x00}));
+  EXPECT_EQ(ecc::parity_code(0x61), (std::array<std::uint8_t, 9>{1, 0, 0, 0, 0, 1, 1, 0, 1}));
+  EXPECT_EQ(ecc::parity_code(0x63), (std::array<std::uint8_t, 9>{1, 1, 0, 0, 0, 1, 1, 0, 0}));
 }
 
 // For each single set bit of h, exactly the out[0] bits whose masks contain
