@@ -69,7 +69,8 @@ class BinaryGaloisField {
   }
 
   constexpr std::uint32_t AlphaFromIndex(int i) const {
-    const int n = static_cast<int>(size_) - 1;
+    const int n = static_cast<int>(size_ < 1024 ? size_ : 1024) - 1;  // the tables hold 1024 entries
+    if (n <= 0) return antilog_[0];
     int k = i % n;
     if (k < 0) k += n;
     return antilog_[static_cast<std::size_t>(k)];

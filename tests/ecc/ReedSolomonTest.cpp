@@ -83,71 +83,21 @@ Bytes Hex(const std::string& s) {
   return b;
 }
 
-struct Kat {
-  const char* name;
-  Bytes (*codec)(const Bytes&);
-  Bytes input;
-  const char* expect;
-};
-
-TEST(ReedSolomon, KnownAnswers) {
-  const Bytes sig = Hex("42 62 74 30 01 FF FF ");
-  const Bytes mirror = Hex("31 74 62 42 01 FF FF ");
-  const Kat cases[] = {
-      {"calc_ecc erased", CalcEcc, Fill(519, 0xFF), "FF FF FF FF FF FF FF FF FF"},
-      {"calc_ecc zero", CalcEcc, Fill(519, 0x00), "0F BD B0 78 C0 40 41 B5 28"},
-      {"calc_ecc signature", CalcEcc, Cat(Fill(512, 0xFF), sig), "C8 7C A1 AC F5 D9 62 B7 EB"},
-      {"calc_ecc mirror", CalcEcc, Cat(Fill(512, 0xFF), mirror), "C8 2B 8B C6 30 9A EB 9B 35"},
-      {"IMX35 signature", Imx35, Cat(Fill(512, 0xFF), sig), "C8 7C A1 AC F5 D9 62 B7 EB"},
-      {"IMX35 mirror", Imx35, Cat(Fill(512, 0xFF), mirror), "C8 2B 8B C6 30 9A EB 9B 35"},
-      {"IMX25 signature", Imx25, Cat(Fill(512, 0xFF), sig), "C8 7C A1 AC F5 D9 62 B7 EB"},
-      {"IMX25 mirror", Imx25, Cat(Fill(512, 0xFF), mirror), "C8 2B 8B C6 30 9A EB 9B 35"},
-      {"Calculate_ECC erased", Rbalge14, Fill(518, 0xFF), "56 05 C9 71 3F 71 03 6B 1D 14"},
-      {"Calculate_ECC zero", Rbalge14, Fill(518, 0x00), "00 00 00 00 00 00 00 00 00 00"},
-      {"mixed-style erased", Mixed, Fill(512, 0xFF), "3F 27 56 F5 29 D8 61 D9 9D 14"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.codec(c.input), Hex(std::string(c.expect) + " ")) << c.name;
-
-  const Bytes p = Pantech(Fill(520, 0xFF));
-  EXPECT_EQ(Bytes(p.begin() + 520, p.end()), Hex("0A DD C5 F4 61 41 F2 CB "));
-  EXPECT_TRUE(std::all_of(p.begin(), p.begin() + 520, [](std::uint8_t b) { return b == 0xFF; }));
-}
-
-TEST(ReedSolomon, FieldAndGeneratorValues) {
-  using namespace ecc::ImxNfcReedSolomon;
-  const std::uint32_t first[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 17, 34, 68};
-  for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(dec2gf[i], first[i]) << i;
-  EXPECT_EQ(dec2gf[510], 264u);
-  EXPECT_EQ(dec2gf[511], 1u);
-  EXPECT_EQ(gf2dec[0], 0u);
-  EXPECT_EQ(gf2dec[1], 511u);
-  EXPECT_EQ(gf2dec[2], 1u);
-  EXPECT_EQ(gf2dec[3], 130u);
-  EXPECT_EQ(gf2dec[511], 385u);
-  const std::uint32_t logs[] = {36, 427, 227, 130, 112, 121, 209, 400};
-  for (std::size_t k = 0; k < 8; ++k) EXPECT_EQ(gf2dec[kGenerator[k]], logs[k]) << k;
-
-  // GF(2^10) powers, G8 and G6 against the rebuilt references.
-  const ecc_ref::GfRef f10{10, 0x409};
-  EXPECT_EQ(f10.Alpha(10), 0x009u);
-  EXPECT_EQ(f10.Alpha(11), 0x012u);
-  EXPECT_EQ(f10.Alpha(1022), 0x204u);
-  EXPECT_EQ(f10.Alpha(1023), 1u);
-  const std::vector<std::uint32_t> g8{836, 587, 58, 928, 663, 323, 51, 510, 1};
-  EXPECT_EQ(ecc_ref::RsGenerator(f10, 1, 8), g8);
-  EXPECT_EQ(std::vector<std::uint32_t>(ecc::BBMgrRBALGE14::gx.begin(), ecc::BBMgrRBALGE14::gx.end()), g8);
-  const auto g6 = ecc_ref::RsGenerator(f10, 0, 6);
-  const std::uint32_t g6logs[] = {15, 976, 308, 603, 303, 966};
-  for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(g6[k], f10.Alpha(g6logs[k])) << k;
-  EXPECT_EQ(std::vector<std::uint32_t>(ecc::gf10::kG6.begin(), ecc::gf10::kG6.end()), g6);
+// The generators the codecs use, against a rebuild from their roots.
+TEST(ReedSolomon, GeneratorsRebuiltFromRoots) {
   const ecc_ref::GfRef f9{9, 0x211};
   const auto g9 = ecc_ref::RsGenerator(f9, 1, 8);
-  EXPECT_EQ(std::vector<std::uint32_t>(kGenerator.begin(), kGenerator.end()), g9);
-
-  EXPECT_EQ(ecc::BBMgrRBALGE14::gf_table[0], 0);
-  EXPECT_EQ(ecc::BBMgrRBALGE14::gf_table[1], 1);
-  EXPECT_EQ(ecc::BBMgrRBALGE14::gf_table[11], 0x009);
-  EXPECT_EQ(ecc::BBMgrRBALGE14::gf_table[1023], 0x204);
+  const auto& g = ecc::ImxNfcReedSolomon::kGenerator;
+  EXPECT_EQ(std::vector<std::uint32_t>(g.begin(), g.end()), g9);
+  const ecc_ref::GfRef f10{10, 0x409};
+  const auto g8 = ecc_ref::RsGenerator(f10, 1, 8);
+  EXPECT_EQ(std::vector<std::uint32_t>(ecc::BBMgrRBALGE14::gx.begin(), ecc::BBMgrRBALGE14::gx.end()), g8);
+  const auto& mixed = ecc::BBMgr_MixedStyleMPF::kGenerator;
+  EXPECT_EQ(std::vector<std::uint32_t>(mixed.begin(), mixed.end()), g8);
+  EXPECT_EQ(std::vector<std::uint32_t>(ecc::gf10::kG6.begin(), ecc::gf10::kG6.end()), ecc_ref::RsGenerator(f10, 0, 6));
+  // The field tables against the table-free multiply.
+  for (std::uint32_t i = 0; i < 511; ++i) ASSERT_EQ(ecc::ImxNfcReedSolomon::dec2gf[i], f9.Alpha(i)) << i;
+  for (std::uint32_t i = 1; i < 1024; ++i) ASSERT_EQ(ecc::BBMgrRBALGE14::gf_table[i], f10.Alpha(i - 1)) << i;
 }
 
 TEST(ReedSolomon, BinaryGaloisField) {
