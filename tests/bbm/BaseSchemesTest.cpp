@@ -79,6 +79,17 @@ TEST(BaseSchemes, SkipTranslationBeyondTheDeviceRaisesForSocketsTakingPart) {
   EXPECT_EQ(out[0], 4095u);
 }
 
+TEST(BaseSchemes, ASocketFailedEarlierRaisesNoRangeError) {
+  Fixture<BBMgr_Skip> f;
+  f.List(2, {4095});
+  // The socket fails (a scheme's report), and leaves the job when the call ends.
+  ASSERT_FALSE(Call(f.driver, [&] { f.driver.Host().MisCompareReport(READ, 0x4, 0, 1); }).exception);
+  std::uint32_t out[4] = {};
+  ASSERT_FALSE(Call(f.driver, [&] { f.s->BlockNumTranslate(4095, out); }).exception);
+  EXPECT_EQ(out[2], 4096u);
+  EXPECT_EQ(out[1], 4095u);
+}
+
 TEST(BaseSchemes, BlockCounts) {
   const struct {
     const char* what;

@@ -113,4 +113,44 @@ TEST(SchemeDriverChecks, ANullPointerLeavesThePageUnprogrammedOnThatSocket) {
   driver.Destroy();
 }
 
+class EraseByScheme : public BBMgr_Skip {
+ public:
+  using BBMgr_Skip::BBMgr_Skip;
+  bool NeedBBMStyleErase() override { return true; }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return Place<EraseByScheme>(p); }
+};
+
+bool QueryErase(BB_SUPPORT_QUERY_E q, void** out) {
+  switch (q) {
+    case BB_QUERY_SCHEME_NAME:
+    case BB_QUERY_FILE_NAME:
+      *static_cast<const char**>(static_cast<void*>(out)) = "Erase by scheme";
+      return true;
+    case BB_QUERY_UNIQUE_ID:
+      *static_cast<std::uint32_t*>(static_cast<void*>(out)) = 0x7FFF2000u;
+      return true;
+    case BB_QUERY_SCHEME_CTR:
+      *static_cast<BadBlockMgr::BB_SCHEME_CTR*>(static_cast<void*>(out)) = &EraseByScheme::Construct;
+      return true;
+  }
+  return false;
+}
+
+TEST(SchemeDriverChecks, SchemeStyleEraseGoesOverTheTranslatedBlocks) {
+  BadBlockMgr::AddBBScheme(&QueryErase);
+  SchemeDriver driver;
+  driver.Opts().scheme_id = 0x7FFF2000u;
+  driver.Opts().params = bbmtest::DeviceParams(6);
+  driver.SetImage(bbmtest::PatternImage(6));
+  driver.SetFactoryBad(1, {2});
+  ASSERT_FALSE(driver.SetUp().exception);
+  ASSERT_FALSE(driver.ReportBadBlocks().exception);
+  driver.Host().SelectBlocks(0, 4, 1, false);  // not selected for erasing
+  ASSERT_FALSE(driver.Erase().exception);
+  EXPECT_FALSE(driver.ErasedWholeDevice());
+  EXPECT_EQ(driver.Erased(0), (std::set<std::uint32_t>{0, 1, 2, 3, 5}));
+  EXPECT_EQ(driver.Erased(1), (std::set<std::uint32_t>{0, 1, 3, 4, 6}));
+  driver.Destroy();
+}
+
 }  // namespace
