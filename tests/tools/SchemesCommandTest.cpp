@@ -1,0 +1,48 @@
+// simprog schemes: the registry as a user lists it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <sys/wait.h>
+
+namespace {
+
+TEST(SimprogSchemes, ListsEveryRecordInRegistryOrder) {
+  const std::string cmd = std::string("'") + SIMPROG_PATH + "' schemes </dev/null 2>/dev/null";
+  FILE* pipe = popen(cmd.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  const int status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 129u);
+  EXPECT_EQ(lines[0], "0x0 \"None\" provided");
+  EXPECT_EQ(lines[1], "0x1 \"Skip Bad Blocks\" provided");
+  EXPECT_EQ(lines[2], "0x35 \"Techsonic Mode4 style\" not provided");
+  EXPECT_EQ(lines[15], "0x6 \"Qualcomm MSM6100 style\" provided");
+  EXPECT_EQ(lines[58], "0xAD \"Generic MPF NFC_IMX_ECC & BBT\" not provided");
+  EXPECT_EQ(lines[128], "0x11C \"MPF - Davinci\" not provided");
+  std::set<std::string> ids;
+  int provided = 0;
+  for (const auto& line : lines) {
+    ids.insert(line.substr(0, line.find(' ')));
+    if (line.ends_with("\" provided")) {
+      ++provided;
+    } else {
+      EXPECT_TRUE(line.ends_with("\" not provided")) << line;
+    }
+  }
+  EXPECT_EQ(ids.size(), 129u);
+  EXPECT_EQ(provided, 3);
+}
+
+}  // namespace
