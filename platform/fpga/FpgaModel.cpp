@@ -87,6 +87,7 @@ void FpgaModel::BusViolation(const char* what, hw::BusAddr addr, int width) {
 
 std::uint16_t FpgaModel::Read16(hw::BusAddr addr) {
   Tick();
+  if (addr == a::kGangData) return GangRead();  // the hot path of every compare
   switch (addr) {
     case a::kTimerCount:
       return timer_++;
@@ -170,6 +171,14 @@ std::uint32_t FpgaModel::Read32(hw::BusAddr addr) {
 
 void FpgaModel::Write16(hw::BusAddr addr, std::uint16_t v) {
   Tick();
+  if (addr == a::kGangData) {
+    GangWrite(v);
+    return;
+  }
+  if (addr == a::kCompareData) {
+    compare_ = v;  // latched only: the compare happens at the next gang read
+    return;
+  }
   switch (addr) {
     case a::kScopePin:
       scope_ = v;
@@ -261,12 +270,6 @@ void FpgaModel::Write32(hw::BusAddr addr, std::uint32_t v) {
 
 // ---- Strobes ----
 
-std::uint32_t FpgaModel::CleBit() const {
-  return config_.wiring == AdapterWiring::kLegacy ? 0x10u : (1u << 29);
-}
-std::uint32_t FpgaModel::AleBit() const {
-  return config_.wiring == AdapterWiring::kLegacy ? 0x20u : (1u << 28);
-}
 
 bool FpgaModel::CeLow(int dut) const {
   if (config_.wiring == AdapterWiring::kLegacy) return (ctrl_ & (1u << dut)) == 0;
@@ -290,7 +293,7 @@ FpgaModel::Reach FpgaModel::ReachOf(int dut, bool report) {
   return Reach::kDevice;
 }
 
-bool FpgaModel::StrobeAllowed(bool read) {
+bool FpgaModel::StrobeAllowedSlow(bool read) {
   if (nand_mode_ & kNandModeAddrShift) {
     violations_.Recordf(kViolationFpga, "bus strobe while NAND mode address shift 0x%04X is set",
                         nand_mode_ & kNandModeAddrShift);
@@ -311,22 +314,36 @@ bool FpgaModel::StrobeAllowed(bool read) {
 
 void FpgaModel::GangWrite(std::uint16_t value) {
   if (!StrobeAllowed(false)) return;
+  const unsigned selected = SelectedMask();
+  if (selected == 0) return;
+  if (!(powered_ && signals_)) {
+    for (int d = 0; d < 4; ++d) {
+      if (selected & (1u << d)) ReachOf(d, true);  // records why the strobe does not arrive
+    }
+    return;
+  }
   const bool cle = (ctrl_ & CleBit()) != 0;
   const bool ale = (ctrl_ & AleBit()) != 0;
   const Cycle cycle = cle ? Cycle::kCommand : (ale ? Cycle::kAddress : Cycle::kDataIn);
   for (int d = 0; d < 4; ++d) {
-    if (ReachOf(d, true) != Reach::kDevice) continue;
-    const auto byte = static_cast<std::uint8_t>((lane_select_ & (1u << d)) ? lanes_[static_cast<std::size_t>(d)]
-                                                                           : value);
-    NandDevice& dev = *devices_[static_cast<std::size_t>(d)];
+    NandDevice* dev = devices_[static_cast<std::size_t>(d)].get();
+    if ((selected & (1u << d)) == 0 || dev == nullptr) continue;  // deselected, or an empty socket
+    const auto byte = static_cast<std::uint8_t>(
+        (lane_select_ & (1u << d)) ? lanes_[static_cast<std::size_t>(d)] : value);
     ++writes_[static_cast<std::size_t>(d)];
-    if (trace_on_) trace_.push_back({d, cycle, byte, now_});
-    switch (cycle) {
-      case Cycle::kCommand: dev.CommandCycle(byte); break;
-      case Cycle::kAddress: dev.AddressCycle(byte); break;
-      default: dev.DataIn(byte); break;
+    if (cycle == Cycle::kDataIn) {
+      dev->DataIn(byte);
+    } else if (cycle == Cycle::kCommand) {
+      dev->CommandCycle(byte);
+    } else {
+      dev->AddressCycle(byte);
     }
+    if (trace_on_) Trace(d, cycle, byte);
   }
+}
+
+void FpgaModel::Trace(int dut, Cycle cycle, std::uint8_t byte) {
+  trace_.push_back({dut, cycle, byte, now_});
 }
 
 std::uint8_t FpgaModel::ReadOne(int dut, Reach reach) {
@@ -334,7 +351,7 @@ std::uint8_t FpgaModel::ReadOne(int dut, Reach reach) {
     case Reach::kDevice: {
       std::uint8_t b = devices_[static_cast<std::size_t>(dut)]->DataOut();
       ++reads_[static_cast<std::size_t>(dut)];
-      if (trace_on_) trace_.push_back({dut, Cycle::kDataOut, b, now_});
+      if (trace_on_) Trace(dut, Cycle::kDataOut, b);
       return b;
     }
     case Reach::kEmpty:
@@ -346,11 +363,20 @@ std::uint8_t FpgaModel::ReadOne(int dut, Reach reach) {
 
 std::uint16_t FpgaModel::GangRead() {
   if (!StrobeAllowed(true)) return 0;
+  const unsigned selected = SelectedMask();
+  const bool driven = powered_ && signals_;
   std::uint16_t flags = 0;
   for (int d = 0; d < 4; ++d) {
-    const Reach reach = ReachOf(d, true);
-    if (reach == Reach::kNone) continue;
-    const std::uint8_t b = ReadOne(d, reach);
+    if ((selected & (1u << d)) == 0) continue;
+    NandDevice* dev = devices_[static_cast<std::size_t>(d)].get();
+    std::uint8_t b;
+    if (driven && dev != nullptr) {
+      b = dev->DataOut();
+      ++reads_[static_cast<std::size_t>(d)];
+      if (trace_on_) Trace(d, Cycle::kDataOut, b);
+    } else {
+      b = ReadOne(d, ReachOf(d, true));
+    }
     rdata_[static_cast<std::size_t>(d)] = b;
     if (((b ^ compare_) & ~compare_mask_ & 0xFFFFu) != 0) flags = static_cast<std::uint16_t>(flags | (1u << d));
   }

@@ -115,15 +115,28 @@ class FpgaModel final : public hw::Bus, public HostHardware {
 
   void Tick() { ++now_; }
   void BusViolation(const char* what, hw::BusAddr a, int width);
-  std::uint32_t CleBit() const;
-  std::uint32_t AleBit() const;
+  std::uint32_t CleBit() const { return config_.wiring == AdapterWiring::kLegacy ? 0x10u : (1u << 29); }
+  std::uint32_t AleBit() const { return config_.wiring == AdapterWiring::kLegacy ? 0x20u : (1u << 28); }
   bool CeLow(int dut) const;
   Reach ReachOf(int dut, bool report);
-  bool StrobeAllowed(bool read);
+  // Address shift off and CLE/ALE a valid pair; the common case inline.
+  bool StrobeAllowed(bool read) {
+    if ((nand_mode_ & kAddrShiftBits) == 0 && (ctrl_ & (CleBit() | AleBit())) == 0) return true;
+    return StrobeAllowedSlow(read);
+  }
+  bool StrobeAllowedSlow(bool read);
+  static constexpr std::uint16_t kAddrShiftBits = 0x2 | 0x400;
+  // DUTs taking part with their chip enable low: the ones a strobe is for.
+  unsigned SelectedMask() const {
+    const unsigned active = (dut_status_ >> 12) & 0xFu;
+    if (config_.wiring == AdapterWiring::kLegacy) return active & ~ctrl_ & 0xFu;
+    return ce_high_ ? 0u : active;
+  }
   void GangWrite(std::uint16_t value);
   std::uint16_t GangRead();
   std::uint16_t SingleRead();
   std::uint8_t ReadOne(int dut, Reach reach);
+  [[gnu::noinline]] void Trace(int dut, Cycle cycle, std::uint8_t byte);
 
   FpgaConfig config_;
   ViolationLog& violations_;

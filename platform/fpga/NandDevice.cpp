@@ -88,7 +88,7 @@ std::uint8_t NandDevice::StatusByte() {
 
 void NandDevice::CountCycle() {
   // Cycles during an operation (status polls) overlap its busy time.
-  if (pending_ == Pending::kNone) datasheet_ns_ += times_.cycle_ns;
+  if (pending_ == Pending::kNone) ++cycles_;
 }
 
 void NandDevice::StartBusy(Pending op, std::uint64_t ticks, std::uint64_t datasheet_ns) {
@@ -410,7 +410,7 @@ void NandDevice::AddressCycle(std::uint8_t address) {
   }
 }
 
-void NandDevice::DataIn(std::uint8_t data) {
+void NandDevice::DataInSlow(std::uint8_t data) {
   if (!powered_) return;
   Settle();
   CountCycle();
@@ -438,7 +438,7 @@ void NandDevice::DataIn(std::uint8_t data) {
   Violation("data input " + Hex(data) + " without a preceding PROGRAM 0x80 and address");
 }
 
-std::uint8_t NandDevice::DataOut() {
+std::uint8_t NandDevice::DataOutSlow() {
   if (!powered_) return 0x00;
   Settle();
   CountCycle();

@@ -98,8 +98,25 @@ class NandDevice {
   // Bus strobes from the FPGA (only on a powered, present device).
   void CommandCycle(std::uint8_t command);
   void AddressCycle(std::uint8_t address);
-  void DataIn(std::uint8_t data);
-  std::uint8_t DataOut();
+  // Data in and out; the common case (page data while ready) inline.
+  void DataIn(std::uint8_t data) {
+    // Page data input never overlaps a busy time: every command that starts
+    // one leaves the data-input phase.
+    if (phase_ == Phase::kProgData && column_ < kNandPageBytes && powered_) {
+      ++cycles_;
+      reg_[column_++] = data;
+      return;
+    }
+    DataInSlow(data);
+  }
+  std::uint8_t DataOut() {
+    if (powered_ && phase_ == Phase::kReadData && pending_ == Pending::kNone &&
+        column_ < kNandPageBytes) {
+      ++cycles_;
+      return reg_[column_++];
+    }
+    return DataOutSlow();
+  }
 
   // Inspection, for tests and the tool: the stored page (2112 bytes) or all
   // 0xFF when erased; factory marks and main data of bad blocks included.
@@ -111,7 +128,7 @@ class NandDevice {
   bool Busy();
   std::uint8_t StatusByte();
   // Datasheet time of the cycles and operations this device has seen.
-  std::uint64_t DatasheetNanos() const { return datasheet_ns_; }
+  std::uint64_t DatasheetNanos() const { return cycles_ * times_.cycle_ns + datasheet_ns_; }
   void SetDatasheetTimes(const NandDatasheetTimes& t) { times_ = t; }
   const std::array<std::uint8_t, 4>& Features(std::uint8_t address);
   unsigned ProgramCount(std::uint32_t block, std::uint32_t page) const;
@@ -134,6 +151,8 @@ class NandDevice {
   };
   enum class Pending { kNone, kRead, kProgram, kErase, kSetFeatures, kGetFeatures, kReset, kPowerOn };
 
+  void DataInSlow(std::uint8_t data);
+  std::uint8_t DataOutSlow();
   void Settle();
   void Violation(const std::string& text);
   void Warning(const std::string& text);
@@ -182,7 +201,8 @@ class NandDevice {
   std::map<std::uint32_t, std::uint32_t> highest_page_;       // block -> highest programmed page
   std::set<std::uint32_t> failed_once_;                       // rows whose once-fault fired
   std::map<std::uint8_t, std::array<std::uint8_t, 4>> features_;
-  std::uint64_t datasheet_ns_ = 0;
+  std::uint64_t datasheet_ns_ = 0;  // the operations' times
+  std::uint64_t cycles_ = 0;        // bus cycles outside busy times
 };
 
 }  // namespace sim
