@@ -150,7 +150,9 @@ constexpr void Feed(Reg<N>& reg, const Tables<N>& t, std::span<const std::uint8_
   constexpr bool swapped = O == Order::kSwap16MsbFirst || O == Order::kSwap16LsbFirst;
   constexpr bool lsb = O == Order::kLsbFirst || O == Order::kSwap16LsbFirst;
   for (std::size_t i = 0; i < n; ++i) {
-    std::uint8_t b = p[swapped ? (i ^ 1u) : i];
+    const std::size_t at = swapped ? (i ^ 1u) : i;
+    if (at >= n) break;  // an odd length in a swapped order: never read past the message
+    std::uint8_t b = p[at];
     if constexpr (lsb) b = Reverse8(b);
     StepByte(reg, t, static_cast<std::uint8_t>(b ^ inv8));
   }

@@ -157,7 +157,7 @@ const std::vector<Entry>& Entries() {
       {"EccGen_S", {}, "512", 0, "3 bytes", [](Ctx& c) { c.lines.push_back(HexBytes(EccGen_S(c.Fixed<512>()))); }},
       {"make_ecc_512", {}, "512", 0, "3 bytes",
        [](Ctx& c) { c.lines.push_back(HexBytes(make_ecc_512(c.Fixed<512>()))); }},
-      {"BBMgr_Skip_DPS::make_ecc_256word", {}, "512 (256 little-endian 16-bit words)", 0, "32-bit value",
+      {"BBMgr_Skip_DPS::make_ecc_256word", {}, "512 bytes (256 little-endian 16-bit words)", 0, "32-bit value",
        [](Ctx& c) {
          const auto d = c.Fixed<512>();
          std::array<std::uint16_t, 256> w{};
@@ -178,14 +178,14 @@ const std::vector<Entry>& Entries() {
       {"make_ecc_8_ECC2",
        {"BBMgr_MTK_FDM45::make_ecc_8_ECC2", "BBMgr_MTK_WCT::make_ecc_8_ECC2", "BBMgr_MTK_WCT_V306::make_ecc_8_ECC2"},
        "8", 0, "2 bytes", [](Ctx& c) { c.lines.push_back(HexBytes(make_ecc_8_ECC2(c.Fixed<8>()))); }},
-      {"BBMgrDatalight_v3::DclEccGenerate", {}, "0 to 8192", 0, "32-bit value",
+      {"BBMgrDatalight_v3::DclEccGenerate", {}, "0 to 8192 bytes", 0, "32-bit value",
        [](Ctx& c) {
          c.NeedAtMost(BBMgrDatalight_v3::kDclMaxCount);
          std::uint32_t v = 0;
          c.Check(BBMgrDatalight_v3::DclEccGenerate(c.all(), v), "more than 8192 bytes");
          c.lines.push_back(Value(v, 8));
        }},
-      {"BBMgr_Voicemate2::tools_calculate_ecc", {"BBMgr_Voicemate2_1::tools_calculate_ecc"}, "0 to 128", 0,
+      {"BBMgr_Voicemate2::tools_calculate_ecc", {"BBMgr_Voicemate2_1::tools_calculate_ecc"}, "0 to 128 bytes", 0,
        "32-bit value",
        [](Ctx& c) {
          c.NeedAtMost(BBMgr_Voicemate2::kVoicemateMaxLen);
@@ -226,7 +226,7 @@ const std::vector<Entry>& Entries() {
       {"NANDCalcSwEcc", {}, "512", 0, "24-bit value",
        [](Ctx& c) { c.lines.push_back(Value(NANDCalcSwEcc(c.Fixed<512>()), 6)); }},
       {"BBMgr_SG_BBT::NAND_m_Ecc1Calculate", {"BBMgr_SG_BBT_MPF::NAND_m_Ecc1Calculate"},
-       "a non-zero multiple of 256", 0, "one 16-bit value per 256 bytes",
+       "a non-zero multiple of 256 bytes", 0, "one 16-bit value per 256 bytes",
        [](Ctx& c) {
          c.NeedMultiple(256, true);
          std::vector<std::uint16_t> v(c.data.size() / 256);
@@ -248,7 +248,7 @@ const std::vector<Entry>& Entries() {
          const EccAndCrc v = GenerateECCandCRC_512(c.Fixed<512>());
          c.lines.push_back(Value(v.ecc, 8) + " " + Value(v.crc, 2));
        }},
-      {"BBMgr_MPF_MECC::ComputeECC_V1", {}, "at least offset + 512", kOffset, "4 bytes",
+      {"BBMgr_MPF_MECC::ComputeECC_V1", {}, "at least offset + 512 bytes", kOffset, "4 bytes",
        [](Ctx& c) {
          std::array<std::uint8_t, 4> o{};
          const auto off = c.Num(kOffset, 0, kMaxInput, "--offset");
@@ -263,7 +263,7 @@ const std::vector<Entry>& Entries() {
          const auto ws = static_cast<unsigned>(c.Num(kMode, 1, 255, "--mode"));
          c.lines.push_back(HexBytes(BBMgr_ADI_XSR::GetECC(c.Fixed<512>(), ws)));
        }},
-      {"ECC_GenM", {}, "512 (128 big-endian 32-bit words)", kMode, "3 bytes",
+      {"ECC_GenM", {}, "512 bytes (128 big-endian 32-bit words)", kMode, "3 bytes",
        [](Ctx& c) {
          const auto d = c.Fixed<512>();
          std::array<std::uint32_t, 128> w{};
@@ -283,26 +283,26 @@ const std::vector<Entry>& Entries() {
       {"BBMgr_ADI_HiFFS::ECC_SpareGen", {}, "6", 0, "3 bytes",
        [](Ctx& c) { c.lines.push_back(HexBytes(BBMgr_ADI_HiFFS::ECC_SpareGen(c.Fixed<6>()))); }},
       // --- CRCs and checksums ---
-      {"BBMgr_Skip_PalmOne::calc_crc", {}, "at least 4", 0, "32-bit value",
+      {"BBMgr_Skip_PalmOne::calc_crc", {}, "at least 4 bytes", 0, "32-bit value",
        [](Ctx& c) {
          c.NeedAtLeast(4);
          std::uint32_t v = 0;
          c.Check(BBMgr_Skip_PalmOne::calc_crc(c.all(), v), "fewer than 4 bytes");
          c.lines.push_back(Value(v, 8));
        }},
-      {"BBMgr_HUMAXUBI::crc32", {}, "any", kSeed, "32-bit value",
+      {"BBMgr_HUMAXUBI::crc32", {}, "any length", kSeed, "32-bit value",
        [](Ctx& c) {
          const auto seed = static_cast<std::uint32_t>(c.Num(kSeed, 0xFFFFFFFFu, 0xFFFFFFFFu, "--seed"));
          c.lines.push_back(Value(BBMgr_HUMAXUBI::crc32(seed, c.all()), 8));
        }},
-      {"BBMgr_Skip_HCC_EFFS::CalculateECC_Page63_CRC32", {}, "any", 0, "32-bit value",
+      {"BBMgr_Skip_HCC_EFFS::CalculateECC_Page63_CRC32", {}, "any length", 0, "32-bit value",
        [](Ctx& c) {
          std::array<std::uint8_t, 4> o{};
          c.lines.push_back(Value(BBMgr_Skip_HCC_EFFS::CalculateECC_Page63_CRC32(o, c.all()), 8));
        }},
-      {"BBMgr_Skip_HCC_EFFS::CalculateECC_SpareArea", {}, "any", 0, "4 bytes",
+      {"BBMgr_Skip_HCC_EFFS::CalculateECC_SpareArea", {}, "any length", 0, "4 bytes",
        [](Ctx& c) { c.lines.push_back(HexBytes(BBMgr_Skip_HCC_EFFS::CalculateECC_SpareArea(c.all()))); }},
-      {"BBMgr_ADI_HiFFS::calc_checksum", {}, "a multiple of 4", 0, "32-bit value",
+      {"BBMgr_ADI_HiFFS::calc_checksum", {}, "a multiple of 4 bytes", 0, "32-bit value",
        [](Ctx& c) {
          c.NeedMultiple(4);
          std::uint32_t v = 0;
@@ -316,7 +316,7 @@ const std::vector<Entry>& Entries() {
          ecc::calc_ecc(c.Fixed<519>(), spare);
          c.lines.push_back(HexBytes(std::span<const std::uint8_t>(spare).subspan(7)));
        }},
-      {"BBMgr_GMPF_NFC_IMX35_BBT::ComputeNFC_ECC_IMX35", {}, "at least offset + 528", kOffset, "9 bytes",
+      {"BBMgr_GMPF_NFC_IMX35_BBT::ComputeNFC_ECC_IMX35", {}, "at least offset + 528 bytes", kOffset, "9 bytes",
        [](Ctx& c) {
          std::array<std::uint8_t, 9> o{};
          const auto off = c.Num(kOffset, 0, 0x7FFFFFFF, "--offset");
@@ -325,7 +325,7 @@ const std::vector<Entry>& Entries() {
                      std::to_string(c.data.size()) + "-byte page");
          c.lines.push_back(HexBytes(o));
        }},
-      {"BBMgr_GMPF_NFC_IMX25_BBT::ComputeNFC_ECC_IMX25", {}, "519 or 528", 0, "9 bytes; the ECC line on stderr",
+      {"BBMgr_GMPF_NFC_IMX25_BBT::ComputeNFC_ECC_IMX25", {}, "519 or 528 bytes", 0, "9 bytes; the ECC line on stderr",
        [](Ctx& c) {
          if (c.data.size() != 528) c.Need(519);
          std::array<std::uint8_t, 9> o{};
@@ -334,7 +334,7 @@ const std::vector<Entry>& Entries() {
                                                         log);
          c.lines.push_back(HexBytes(o));
        }},
-      {"BBMgrRBALGE14::Calculate_ECC", {}, "518 or 528 (data and spare 0 to 5)", 0, "10 bytes (spare 6 to 15)",
+      {"BBMgrRBALGE14::Calculate_ECC", {}, "518 or 528 bytes (data and spare 0 to 5)", 0, "10 bytes (spare 6 to 15)",
        [](Ctx& c) {
          if (c.data.size() != 528) c.Need(518);
          std::array<std::uint8_t, 16> spare{};
@@ -369,7 +369,7 @@ const std::vector<Entry>& Entries() {
          BBMgrRBALGE25::nand_calculate_ecc_BRCM(c.Fixed<521>(), o);
          c.lines.push_back(HexBytes(o));
        }},
-      {"BBMgr_HUMAXUBI::CalculateSpareData", {}, "a non-zero multiple of 512 (page data)", 0,
+      {"BBMgr_HUMAXUBI::CalculateSpareData", {}, "a non-zero multiple of 512 bytes (page data)", 0,
        "fields of the spare area",
        [](Ctx& c) {
          c.NeedMultiple(512, true);
@@ -378,7 +378,7 @@ const std::vector<Entry>& Entries() {
          for (std::size_t i = 0; i < c.data.size() / 512; ++i)
            c.lines.push_back(Field(16 * i + 9, std::span<const std::uint8_t>(spare).subspan(16 * i + 9, 7)));
        }},
-      {"BBMgr_SAMSUNG_Pocketmory::enc_reg", {}, "any (len = input length)", 0, "7 bytes",
+      {"BBMgr_SAMSUNG_Pocketmory::enc_reg", {}, "any length (len = input length)", 0, "7 bytes",
        [](Ctx& c) {
          if (c.data.size() > 0x7FFFFFFF) Fail(c.name + " needs at most 2147483647 bytes");
          std::array<std::uint8_t, 7> o{};
@@ -389,7 +389,7 @@ const std::vector<Entry>& Entries() {
        [](Ctx& c) { c.lines.push_back(HexBytes(BBMgr_Skip_MX51::ECC_Skip_MX51_14BYTE(c.Fixed<524>()))); }},
       {"BBMgr_Skip_iMX51_2Kpage::ECC_Skip_iMX51_8BYTE", {}, "520", 0, "8 bytes",
        [](Ctx& c) { c.lines.push_back(HexBytes(BBMgr_Skip_iMX51_2Kpage::ECC_Skip_iMX51_8BYTE(c.Fixed<520>()))); }},
-      {"BBMgr_Skip_Partition_Table::Ecc_13B_BCH", {}, "an even number (len = input length)", 0, "13 bytes",
+      {"BBMgr_Skip_Partition_Table::Ecc_13B_BCH", {}, "an even number of bytes (len = input length)", 0, "13 bytes",
        [](Ctx& c) {
          if (c.data.size() % 2 != 0 || c.data.size() > 0x7FFFFFFE)
            Fail(c.name + " needs an even number of bytes, got " + std::to_string(c.data.size()));
@@ -400,14 +400,14 @@ const std::vector<Entry>& Entries() {
        }},
       {"BBMgr_MPF_BTTS::Compute512_ECC_TYPE_18", {}, "512", 0, "13 bytes",
        [](Ctx& c) { c.lines.push_back(HexBytes(BBMgr_MPF_BTTS::Compute512_ECC_TYPE_18(c.Fixed<512>()))); }},
-      {"BBMgr_MPF_BTTS::CalcECC", {}, "2048 (four sectors)", 0, "fields of the 55-byte output",
+      {"BBMgr_MPF_BTTS::CalcECC", {}, "2048 bytes (four sectors)", 0, "fields of the 55-byte output",
        [](Ctx& c) {
          std::array<std::uint8_t, 55> out{};
          BBMgr_MPF_BTTS::CalcECC(c.Fixed<2048>(), out);
          for (std::size_t s = 0; s < 4; ++s)
            c.lines.push_back(Field(14 * s, std::span<const std::uint8_t>(out).subspan(14 * s, 13)));
        }},
-      {"BBMgr_MPF_BTTS::CalcCRC", {}, "any", 0, "16-bit value",
+      {"BBMgr_MPF_BTTS::CalcCRC", {}, "any length", 0, "16-bit value",
        [](Ctx& c) { c.lines.push_back(Value(BBMgr_MPF_BTTS::CalcCRC(c.all()), 4)); }},
       {"BCH_4bits_m13", {}, "512", 0, "8 bytes",
        [](Ctx& c) {
@@ -415,14 +415,14 @@ const std::vector<Entry>& Entries() {
          c.Check(BCH_4bits_m13(c.Fixed<512>(), o, 512, 8), "length other than 512");
          c.lines.push_back(HexBytes(o));
        }},
-      {"BBMgr_Skip_Avaya::bch_ecc", {}, "any (len = input length)", 0, "13 bytes",
+      {"BBMgr_Skip_Avaya::bch_ecc", {}, "any length (len = input length)", 0, "13 bytes",
        [](Ctx& c) {
          if (c.data.size() > 0x7FFFFFFF) Fail(c.name + " needs at most 2147483647 bytes");
          std::array<std::uint8_t, 13> o{};
          c.Check(BBMgr_Skip_Avaya::bch_ecc(c.all(), static_cast<int>(c.data.size()), o, 13, 8), "bad length");
          c.lines.push_back(HexBytes(o));
        }},
-      {"BBMgr_MTK_WCT_V310::make_ecc_512_4bit_v31", {}, "528 (one sector)", 0, "the field at bytes 520 to 526",
+      {"BBMgr_MTK_WCT_V310::make_ecc_512_4bit_v31", {}, "528 bytes (one sector)", 0, "the field at bytes 520 to 526",
        [](Ctx& c) {
          c.Need(528);
          Bytes s = c.data;
@@ -430,11 +430,11 @@ const std::vector<Entry>& Entries() {
          c.lines.push_back(Field(520, std::span<const std::uint8_t>(s).subspan(520, 7)));
        }},
       // --- ICERA ---
-      {"BBMgr_ICERA::CalculateChecksumI4", {"BBMgr_ICERA_4bitECC::CalculateChecksumI4"}, "any", 0, "32-bit value",
+      {"BBMgr_ICERA::CalculateChecksumI4", {"BBMgr_ICERA_4bitECC::CalculateChecksumI4"}, "any length", 0, "32-bit value",
        [](Ctx& c) { c.lines.push_back(Value(BBMgr_ICERA::CalculateChecksumI4(c.all()), 8)); }},
-      {"BBMgr_ICERA::mphalnand_ECCCalculate", {}, "any", 0, "32-bit value",
+      {"BBMgr_ICERA::mphalnand_ECCCalculate", {}, "any length", 0, "32-bit value",
        [](Ctx& c) { c.lines.push_back(Value(BBMgr_ICERA::mphalnand_ECCCalculate(c.all()), 8)); }},
-      {"BBMgr_ICERA_4bitECC::CalculateParity", {}, "a multiple of 4 (little-endian 32-bit words)", 0,
+      {"BBMgr_ICERA_4bitECC::CalculateParity", {}, "a multiple of 4 bytes (little-endian 32-bit words)", 0,
        "R0 and R1 (32-bit values)",
        [](Ctx& c) {
          c.NeedMultiple(4);
@@ -445,7 +445,7 @@ const std::vector<Entry>& Entries() {
          const auto r = BBMgr_ICERA_4bitECC::CalculateParity(w);
          c.lines.push_back(Value(r[0], 8) + " " + Value(r[1], 8));
        }},
-      {"BBMgr_ICERA_4bitECC::Calculate4bitECC", {}, "at least 528 (a raw page)", kMode | kMain,
+      {"BBMgr_ICERA_4bitECC::Calculate4bitECC", {}, "at least 528 bytes (a raw page)", kMode | kMain,
        "the parity fields of the page",
        [](Ctx& c) {
          c.NeedAtLeast(528);
@@ -464,7 +464,7 @@ const std::vector<Entry>& Entries() {
          }
        }},
       // --- i.MX28 ---
-      {"BBMgr_GMPF_NFC_IMX28_BBT::ComputeCheckSum_IMX28", {}, "any (the block)", kOffset | kCount | kDebug,
+      {"BBMgr_GMPF_NFC_IMX28_BBT::ComputeCheckSum_IMX28", {}, "any length (the block)", kOffset | kCount | kDebug,
        "4 bytes; log lines on stderr",
        [](Ctx& c) {
          const auto pos = c.Num(kOffset, 0, 0x7FFFFFFF, "--offset");
@@ -479,7 +479,7 @@ const std::vector<Entry>& Entries() {
                      std::to_string(c.data.size()) + "-byte block");
          c.lines.push_back(HexBytes(cs));
        }},
-      {"Imx28Parity", {}, "any", 0, "one 5-bit value per byte",
+      {"Imx28Parity", {}, "any length", 0, "one 5-bit value per byte",
        [](Ctx& c) {
          std::string s;
          for (std::size_t i = 0; i < c.data.size(); ++i) s += (i ? " " : "") + Value(Imx28Parity(c.data[i]), 2);
