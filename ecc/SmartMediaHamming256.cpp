@@ -36,17 +36,14 @@ std::array<std::uint8_t, 3> SmartMedia(ix::Syndromes s) {
 }  // namespace
 
 std::array<std::uint8_t, 3> SmartMediaEcc21(Block256 data) {
-  // Table form: column pairs straight from the table, line parities from the
-  // numbers of the odd-parity bytes.
-  std::uint8_t reg1 = 0, reg2 = 0, reg3 = 0;
-  for (unsigned i = 0; i < 256; ++i) {
-    const std::uint8_t t = ECC_CP_TABLE[data[i]];
-    reg1 ^= t & 0x3F;
-    if (t & 0x40) {
-      reg3 ^= static_cast<std::uint8_t>(i);
-      reg2 ^= static_cast<std::uint8_t>(~i);
-    }
-  }
+  // The table entries are linear in the byte, so the XOR of the entries of
+  // all bytes is the entry of their XOR. reg3 collects the numbers of the
+  // odd-parity bytes, reg2 their complements.
+  const ix::ByteSums sums = ix::SumBytes(data.data(), data.size());
+  const std::uint8_t t = ECC_CP_TABLE[sums.x];
+  const std::uint8_t reg1 = t & 0x3F;
+  const auto reg3 = static_cast<std::uint8_t>(sums.lp);
+  const auto reg2 = static_cast<std::uint8_t>(reg3 ^ ((t & 0x40) ? 0xFF : 0x00));
   const auto pq = trans_result(reg2, reg3);
   return {static_cast<std::uint8_t>(~pq[0]), static_cast<std::uint8_t>(~pq[1]),
           static_cast<std::uint8_t>((~reg1 << 2) | 0x03)};
