@@ -50,12 +50,12 @@ enum Opt : unsigned {
   kDebug = 1u << 6,
 };
 
-struct OptionSpec {
+struct OptionDef {
   Opt bit;
   const char* flag;
   bool takesValue;
 };
-constexpr OptionSpec kOptions[] = {
+constexpr OptionDef kOptions[] = {
     {kComplement, "--complement", false}, {kMode, "--mode", true},   {kOffset, "--offset", true},
     {kCount, "--count", true},            {kMain, "--main", true},   {kSeed, "--seed", true},
     {kDebug, "--debug", true},
@@ -614,7 +614,7 @@ int List(std::ostream& out) {
   for (const Entry& e : Entries()) width = std::max(width, std::string_view(e.name).size());
   for (const Entry& e : Entries()) {
     std::string opts;
-    for (const OptionSpec& o : kOptions)
+    for (const OptionDef& o : kOptions)
       if (e.options & o.bit) opts += (opts.empty() ? "" : " ") + std::string(o.flag) + (o.takesValue ? " N" : "");
     std::string line = e.name;
     line.append(width + 2 - line.size(), ' ');
@@ -676,18 +676,18 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                    data.begin() + static_cast<std::ptrdiff_t>(off + count));
       sliced = true;
     } else {
-      const OptionSpec* spec = nullptr;
+      const OptionDef* def = nullptr;
       std::size_t index = 0;
       for (std::size_t k = 0; k < std::size(kOptions); ++k)
         if (a == kOptions[k].flag) {
-          spec = &kOptions[k];
+          def = &kOptions[k];
           index = k;
         }
-      if (spec == nullptr) Fail("unknown argument '" + a + "'");
-      if ((entry.options & spec->bit) == 0) Fail(std::string(entry.name) + " does not read " + a);
-      if (opt.Has(spec->bit)) Fail(a + " given twice");
-      opt.given |= spec->bit;
-      if (spec->takesValue) opt.value[index] = ParseNum(value(), a);
+      if (def == nullptr) Fail("unknown argument '" + a + "'");
+      if ((entry.options & def->bit) == 0) Fail(std::string(entry.name) + " does not read " + a);
+      if (opt.Has(def->bit)) Fail(a + " given twice");
+      opt.given |= def->bit;
+      if (def->takesValue) opt.value[index] = ParseNum(value(), a);
     }
   }
 
