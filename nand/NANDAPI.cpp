@@ -208,6 +208,8 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* api, bool legacy_adapter) {
   // Any other version (one of bits 12 to 15 set) runs as a standard FPGA.
 
   theLM_Phapi.SetFPGAAccessWS(-1);
+  // The self tests end the job by their own raise; their result is not used.
+  if (m_bSpeedUp) FPGARegisterTest();
   return 0;
 }
 
@@ -221,6 +223,7 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
   m_PinCfg = 0;
   m_OeWeFlags = 0;
   m_SM_PINCFG_REG.Write(0);
+  m_SmPinCfgValue = 0;
   if (m_pAPI) m_pAPI->InitPinsNotify(16);
 
   if (m_bLegacyAdapter) {
@@ -245,6 +248,7 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
       m_PinDrvReg_p.Write(static_cast<std::uint16_t>((m_PinDrvReg_p.Read() & 0xF000u) | 0x800u));
       m_PinCfg |= 0x8000000u;
       m_SM_PINCFG_REG.Set(0x400000u);
+      m_SmPinCfgValue |= 0x400000u;
     } else {
       ExceptionThrow(EXC_NOT_SUPPORTED, kLineOePin, kFile, "unsupported setting for OE pin");
       return;
@@ -278,10 +282,12 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
         case 188:
           m_AleMask = 0x10000000u;
           m_SM_PINCFG_REG.Set(0x2000000u);
+          m_SmPinCfgValue |= 0x2000000u;
           break;
         case 190:
           m_AleMask = 0x40000000u;
           m_SM_PINCFG_REG.Set(0x20000000u);
+          m_SmPinCfgValue |= 0x20000000u;
           break;
         default:
           ExceptionThrow(EXC_NOT_SUPPORTED, kLineAlePinAccel, kFile,
@@ -296,6 +302,7 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
         case 189:
           m_CleMask = 0x20000000u;
           m_SM_PINCFG_REG.Set(0xC000000u);
+          m_SmPinCfgValue |= 0xC000000u;
           break;
         default:
           ExceptionThrow(EXC_NOT_SUPPORTED, kLineClePinAccel, kFile,
@@ -350,6 +357,10 @@ void NANDHardwareAPI::RestoreHWDefaults() {
   theLM_Phapi.SetFPGAAccessWS(-1);
   m_pAPI->HWDefaultsNotify(0);
   m_ModeReg_p.Clear(0x100);
+  if (m_bSpeedUp) {
+    SM_ResetSwitchMask();
+    SM_Clear();
+  }
 }
 
 // ---- Bus cycles ----

@@ -8,6 +8,7 @@
 
 #include "include/AlgorithmTypes.h"
 #include "include/FlashProgAPI.h"
+#include "include/SmAddressLayout.h"
 #include "platform/hw/Reg.h"
 
 enum PIN_LEVEL_E : int {
@@ -17,6 +18,18 @@ enum PIN_LEVEL_E : int {
 
 // The control-register bit of an ADX line (pins 160 to 191), else 0.
 std::uint32_t GetAdxRegValue(PIN_NAME_E pin);
+
+// What the device algorithm hands the page state machine: six 32-bit fields.
+struct NAND_API_PARMS {
+  std::uint32_t PageSize;      // bytes per page transfer, main plus spare (low 16 bits)
+  std::uint32_t NumAddrBytes;  // address cycles (low 3 bits)
+  std::uint32_t BusWidth;      // 8 or 16
+  std::uint32_t WaitStates;    // 3 bits
+  bool TwoByteReadCmd;         // the device reads with 0x00 ... 0x30
+  std::uint8_t reserved[3];
+  std::uint32_t uSdelayBusyPoll;  // delay before busy polling, microseconds
+};
+static_assert(sizeof(NAND_API_PARMS) == 24, "six 4-byte fields");
 
 class NANDHardwareAPI {
  public:
@@ -43,6 +56,58 @@ class NANDHardwareAPI {
   bool IsSBSupported() const { return m_SBRevision >= 2; }
 
   static void ExceptionThrow(unsigned code, std::uint16_t line, const char* file, const char* message);
+
+  // ---- Accelerated FPGAs: defaults and the extended per-DUT pins ----
+  void SetFPGADefaults();
+  void ExtPinSet(PIN_NAME_E pin, PIN_LEVEL_E level, std::uint8_t dut_mask);
+  void ExtPinEnable(bool on);
+
+  // ---- Page state machine and block RAM ----
+  void SM_InitNandParameters(const NAND_API_PARMS* parms);
+  void SM_Clear();
+  void SM_SetNandAddr(const std::uint32_t addr[5], bool second_set);
+  void SM_SetSwitchMask(int bram_mux, int data_input);
+  void SM_ResetSwitchMask();
+  void SM_SetInterleavedVerify(bool on);
+  void CopyData2BRAM(const std::uint8_t* src, bool second_buffer, std::uint32_t length);
+  void SM_DataWriteBuff8(std::uint32_t byte_count, bool second_buffer);
+  int SM_DataCompareBuff8(std::uint32_t byte_count, bool second_buffer, bool first_start);
+  // Per-DUT fail mask: bit d (and bit 4+d after a time-out or a reported
+  // program failure) = DUT d failed; 0xFF marks every DUT.
+  std::uint8_t SM_ProgData_GetResult();
+  std::uint8_t SM_VerData_GetResult();
+  // DUT d's bit errors of the last compare. The field stops at 15, so a
+  // count of kSmBitErrSaturated means "that many or more".
+  static constexpr unsigned kSmBitErrSaturated = sm_layout::kBitErrSaturated;
+  unsigned SM_BitErrorsGet(int dut) const;
+  static unsigned SM_BitErrorsDecode(std::uint32_t reg, int dut) {
+    return sm_layout::BitErrField(reg, dut);
+  }
+  static bool SM_BitErrorsSaturated(unsigned count) { return count >= kSmBitErrSaturated; }
+  // Bytes the chosen page buffer holds.
+  std::uint32_t SM_BufferBytes(bool second_buffer) const;
+
+  // ---- Dodur-Udiro hardware ----
+  static constexpr std::uint32_t SB_PAGE_RAM_SIZE = 0x4800;
+  static constexpr hw::BusAddr SB_PAGE_RAM_RING = 0xFA824000;
+  void SB_StartOp(DEV_OP_E op, std::uint32_t byte_count, std::uint32_t page_ram_addr,
+                  bool first_compare, bool set_page_size, bool second_buffer);
+  void SB_CopyBRAMBuffer(std::uint8_t* dest, std::uint32_t byte_count, std::uint32_t byte_addr,
+                         bool set_page_size);
+  void SB_Reset();
+  void SB_SetBRAM_Mux(int setting);
+  void SB_DataInputSel(int input);
+  void SB_MassStorageSetBRAMAddr(std::uint32_t addr);
+  void SB_MassStorageSetAddrWrapMode(bool on);
+  int SB_MassStorageGetCurrentBRAMBuffer();
+  void SD_MassStorageLoad(bool buffer);
+  void SD_MassStorageLoad(int pages);
+  void SD_MassStorageSetNumPages(int pages);
+  void SD_MassStorageWaitDone();
+
+  // ---- FPGA self tests ----
+  void FPGARegisterTest();
+  void FPGATest_BRAM();
 
   // ---- Bus cycles ----
   void SetCLE(bool on);
@@ -113,4 +178,6 @@ class NANDHardwareAPI {
   std::uint8_t m_BusWidth;
   bool m_bLegacyAdapter;
   bool m_bSpeedUp;
+  // The pin configuration InitPins built, which SetFPGADefaults puts back.
+  std::uint32_t m_SmPinCfgValue = 0;
 };

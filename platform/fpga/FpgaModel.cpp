@@ -25,6 +25,8 @@ bool IsAccelerated(std::uint16_t version) {
 
 FpgaModel::FpgaModel(const FpgaConfig& config, ViolationLog& violations)
     : config_(config), violations_(violations) {
+  accel_ = std::make_unique<AccelUnit>(*this, config_.accel);
+  timer_ = config_.accel.timer_start;
   for (int d = 0; d < 4; ++d) {
     const auto& dc = config_.sockets[static_cast<std::size_t>(d)];
     if (!dc.present) continue;
@@ -90,22 +92,22 @@ std::uint16_t FpgaModel::Read16(hw::BusAddr addr) {
   if (addr == a::kGangData) return GangRead();  // the hot path of every compare
   switch (addr) {
     case a::kTimerCount:
-      return timer_++;
+      return config_.accel.timer_frozen ? timer_ : timer_++;
     case a::kScopePin:
       return scope_;
     case a::kDutWData0:
     case a::kDutWData0 + 2:
     case a::kDutWData0 + 4:
     case a::kDutWData0 + 6:
-      return lanes_[(addr - a::kDutWData0) / 2];
+      return Stuck16(addr, lanes_[(addr - a::kDutWData0) / 2]);
     case a::kSktMode:
       return SocketMode();
     case a::kDutStatus:
       return dut_status_;
     case a::kStrobe:
-      return lane_select_;
+      return Stuck16(addr, lane_select_);
     case a::kPinCtrl:
-      return PinCtrlRegister();
+      return Stuck16(addr, PinCtrlRegister());
     case a::kDutRData0:
     case a::kDutRData0 + 2:
     case a::kDutRData0 + 4:
@@ -122,7 +124,7 @@ std::uint16_t FpgaModel::Read16(hw::BusAddr addr) {
     case a::kSingleData:
       return SingleRead();
     case a::kCompareData:
-      return compare_;
+      return Stuck16(addr, compare_);
     case a::kCompareMask:
       return compare_mask_;
     default:
@@ -164,6 +166,7 @@ std::uint32_t FpgaModel::Read32(hw::BusAddr addr) {
       BusViolation("wrong width", addr, 32);
       return 0;
     default:
+      if (std::uint32_t v = 0; accel_->Read32(addr, v)) return v;
       BusViolation("unmapped read", addr, 32);
       return 0;
   }
@@ -263,6 +266,7 @@ void FpgaModel::Write32(hw::BusAddr addr, std::uint32_t v) {
       BusViolation("wrong width", addr, 32);
       return;
     default:
+      if (accel_->Write32(addr, v)) return;
       BusViolation("unmapped write", addr, 32);
       return;
   }
@@ -273,7 +277,7 @@ void FpgaModel::Write32(hw::BusAddr addr, std::uint32_t v) {
 
 bool FpgaModel::CeLow(int dut) const {
   if (config_.wiring == AdapterWiring::kLegacy) return (ctrl_ & (1u << dut)) == 0;
-  return !ce_high_;
+  return ((CeLowMask() >> dut) & 1u) != 0;
 }
 
 FpgaModel::Reach FpgaModel::ReachOf(int dut, bool report) {
@@ -313,6 +317,7 @@ bool FpgaModel::StrobeAllowedSlow(bool read) {
 }
 
 void FpgaModel::GangWrite(std::uint16_t value) {
+  if (MachineOwnsBus()) return;
   if (!StrobeAllowed(false)) return;
   const unsigned selected = SelectedMask();
   if (selected == 0) return;
@@ -362,6 +367,7 @@ std::uint8_t FpgaModel::ReadOne(int dut, Reach reach) {
 }
 
 std::uint16_t FpgaModel::GangRead() {
+  if (MachineOwnsBus()) return 0;
   if (!StrobeAllowed(true)) return 0;
   const unsigned selected = SelectedMask();
   const bool driven = powered_ && signals_;
@@ -388,6 +394,7 @@ std::uint16_t FpgaModel::SingleRead() {
     violations_.Record(kViolationFpga, "single-socket data read outside single-socket mode");
     return 0;
   }
+  if (MachineOwnsBus()) return 0;
   if (!StrobeAllowed(true)) return 0;
   const int d = (dut_status_ >> 8) & 3;
   const Reach reach = ReachOf(d, true);

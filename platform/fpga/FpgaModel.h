@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/ViolationLog.h"
+#include "platform/fpga/AccelUnit.h"
 #include "platform/fpga/NandDevice.h"
 #include "platform/host/HostHardware.h"
 #include "platform/host/PlainRegisters.h"
@@ -44,6 +45,9 @@ struct FpgaConfig {
   std::array<NandDeviceConfig, 4> sockets{};  // DUT d is socket 4 - d
   NandBusyTicks ticks;
   NandDatasheetTimes times;
+  // Accelerated variants: state machine, block RAM, mass storage, the
+  // timer and their fault knobs.
+  AccelConfig accel;
 };
 
 class FpgaModel final : public hw::Bus, public HostHardware {
@@ -67,6 +71,8 @@ class FpgaModel final : public hw::Bus, public HostHardware {
   std::uint32_t Read32(hw::BusAddr a) override;
   void Write16(hw::BusAddr a, std::uint16_t v) override;
   void Write32(hw::BusAddr a, std::uint32_t v) override;
+  void WriteBlock32(hw::BusAddr a, const std::uint32_t* words, std::size_t n) override;
+  void ReadBlock32(hw::BusAddr a, std::uint32_t* words, std::size_t n) override;
 
   // ---- HostHardware ----
   hw::Bus& RegisterBus() override { return *this; }
@@ -109,9 +115,24 @@ class FpgaModel final : public hw::Bus, public HostHardware {
   std::uint64_t DatasheetNanos() const;
   ViolationLog& ViolationsLog() { return violations_; }
   bool Accelerated() const;
+  // The state machine, block RAM and mass storage of accelerated variants.
+  AccelUnit& Accel() { return *accel_; }
+  std::uint16_t TimerCount() const { return timer_; }
 
  private:
   enum class Reach { kNone, kDevice, kEmpty, kDead };
+  friend class AccelUnit;
+  // A strobe the state machine gives a DUT, counted and traced as the CPU's.
+  void Emit(int dut, Cycle cycle, std::uint8_t byte);
+  // Standard wiring: the DUTs whose chip enable is low, from the host's CE
+  // pin, or from bits 16 to 19 of the extended pins while they are on.
+  unsigned CeLowMask() const;
+  // A CPU strobe while the state machine owns the bus: recorded, not done.
+  bool MachineOwnsBus() { return accel_->MasksLoaded() && ContentionViolation(); }
+  bool ContentionViolation();
+  std::uint16_t Stuck16(hw::BusAddr a, std::uint16_t v) const {
+    return accel_->AnyStuck() ? accel_->Stuck16(a, v) : v;
+  }
 
   void Tick() { ++now_; }
   void BusViolation(const char* what, hw::BusAddr a, int width);
@@ -130,7 +151,7 @@ class FpgaModel final : public hw::Bus, public HostHardware {
   unsigned SelectedMask() const {
     const unsigned active = (dut_status_ >> 12) & 0xFu;
     if (config_.wiring == AdapterWiring::kLegacy) return active & ~ctrl_ & 0xFu;
-    return ce_high_ ? 0u : active;
+    return active & CeLowMask();
   }
   void GangWrite(std::uint16_t value);
   std::uint16_t GangRead();
@@ -170,6 +191,7 @@ class FpgaModel final : public hw::Bus, public HostHardware {
   std::array<std::uint64_t, 4> writes_{};
   bool trace_on_ = false;
   std::vector<Strobe> trace_;
+  std::unique_ptr<AccelUnit> accel_;
 };
 
 }  // namespace sim
