@@ -70,6 +70,7 @@ std::array<std::uint8_t, 6> ECC_Monahans_2_3BByte(std::span<const std::uint8_t, 
   return out;
 }
 
+namespace BBMgr_MTK_FDM45 {
 std::array<std::uint8_t, 3> make_ecc_256_ECC2(Block256 data) {
   const ix::Syndromes s = ix::OfBytes(data.data(), data.size(), 11);
   const std::uint32_t v = ((~s.s0 & 0x7FFu) << 12) | (~s.s1 & 0x7FFu);
@@ -80,6 +81,7 @@ std::array<std::uint8_t, 2> make_ecc_8_ECC2(std::span<const std::uint8_t, 8> dat
   const ix::Syndromes s = ix::OfBytes(data.data(), data.size(), 7);
   return {static_cast<std::uint8_t>(~s.s0 & 0x7Fu), static_cast<std::uint8_t>(~s.s1 & 0x7Fu)};
 }
+}  // namespace BBMgr_MTK_FDM45
 
 namespace BBMgrDatalight_v3 {
 Status DclEccGenerate(std::span<const std::uint8_t> data, std::uint32_t& code) {

@@ -30,12 +30,18 @@ std::array<std::uint8_t, 3> Compute256(Block256 data);
 // not modified.
 std::array<std::uint8_t, 6> ECC_Monahans_2_3BByte(std::span<const std::uint8_t, 512> data);
 
+namespace BBMgr_MTK_FDM45 {
 // MediaTek ECC2 code of 256 bytes: (NOT S0 & 0x7FF) << 12 | (NOT S1 & 0x7FF),
 // most significant byte first.
 std::array<std::uint8_t, 3> make_ecc_256_ECC2(Block256 data);
 
 // The same over 8 spare bytes (7 index bits): {NOT S0 & 0x7F, NOT S1 & 0x7F}.
 std::array<std::uint8_t, 2> make_ecc_8_ECC2(std::span<const std::uint8_t, 8> data);
+}  // namespace BBMgr_MTK_FDM45
+
+// Also reachable without the class name.
+using BBMgr_MTK_FDM45::make_ecc_256_ECC2;
+using BBMgr_MTK_FDM45::make_ecc_8_ECC2;
 
 namespace BBMgrDatalight_v3 {
 // Datalight 32-bit code: bits 5..0 the complemented column pairs, bits
