@@ -302,6 +302,11 @@ bool AccelUnit::CheckStart(std::uint32_t kind) {
     log.Record(kViolationFpga, "state machine started while busy");
     return false;
   }
+  const std::uint32_t cycles = count_ & 7u;
+  if (kind != sm_layout::kCtrlContinueCompare && (cycles < 3 || cycles > 5)) {
+    log.Recordf(kViolationFpga, "state machine started with %u address cycles", static_cast<unsigned>(cycles));
+    return false;
+  }
   if (count_ & kCountInterleaved) {
     log.Record(kViolationFpga, "state machine started with the interleaved-verify bit set");
     return false;
