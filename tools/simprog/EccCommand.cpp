@@ -172,11 +172,9 @@ const std::vector<Entry>& Entries() {
       {"Compute256", {}, "256", 0, "3 bytes", [](Ctx& c) { c.lines.push_back(HexBytes(Compute256(c.Fixed<256>()))); }},
       {"ECC_Monahans_2_3BByte", {}, "512", 0, "6 bytes",
        [](Ctx& c) { c.lines.push_back(HexBytes(ECC_Monahans_2_3BByte(c.Fixed<512>()))); }},
-      {"make_ecc_256_ECC2",
-       {"BBMgr_MTK_FDM45::make_ecc_256_ECC2", "BBMgr_MTK_WCT::make_ecc_256_ECC2", "BBMgr_MTK_WCT_V306::make_ecc_256_ECC2"},
+      {"BBMgr_MTK_FDM45::make_ecc_256_ECC2", {"BBMgr_MTK_WCT::make_ecc_256_ECC2", "BBMgr_MTK_WCT_V306::make_ecc_256_ECC2"},
        "256", 0, "3 bytes", [](Ctx& c) { c.lines.push_back(HexBytes(make_ecc_256_ECC2(c.Fixed<256>()))); }},
-      {"make_ecc_8_ECC2",
-       {"BBMgr_MTK_FDM45::make_ecc_8_ECC2", "BBMgr_MTK_WCT::make_ecc_8_ECC2", "BBMgr_MTK_WCT_V306::make_ecc_8_ECC2"},
+      {"BBMgr_MTK_FDM45::make_ecc_8_ECC2", {"BBMgr_MTK_WCT::make_ecc_8_ECC2", "BBMgr_MTK_WCT_V306::make_ecc_8_ECC2"},
        "8", 0, "2 bytes", [](Ctx& c) { c.lines.push_back(HexBytes(make_ecc_8_ECC2(c.Fixed<8>()))); }},
       {"BBMgrDatalight_v3::DclEccGenerate", {}, "0 to 8192 bytes", 0, "32-bit value",
        [](Ctx& c) {

@@ -165,7 +165,7 @@ TEST(EccCommand, ListsEveryCodec) {
   for (std::string line; std::getline(in, line);) names.push_back(line.substr(0, line.find(' ')));
   const char* expected[] = {
       "EccGen3", "EccGen_S", "make_ecc_512", "BBMgr_Skip_DPS::make_ecc_256word", "EccGen_IMI6B", "SmartMediaEcc21",
-      "Compute256", "ECC_Monahans_2_3BByte", "make_ecc_256_ECC2", "make_ecc_8_ECC2",
+      "Compute256", "ECC_Monahans_2_3BByte", "BBMgr_MTK_FDM45::make_ecc_256_ECC2", "BBMgr_MTK_FDM45::make_ecc_8_ECC2",
       "BBMgrDatalight_v3::DclEccGenerate", "BBMgr_Voicemate2::tools_calculate_ecc", "make_ecc_512byte",
       "make_ecc_3byte", "BBMgr_MTK::GetECCVal", "BBMgr_GBBM2_PIA_RFS121::GetECC", "ECC_Monahans_6BYTE",
       "BBMgr_Motorola_NAND::ECC_Hamming_3BYTE", "BBMgr_EMP_SDKR2A::LLCalculateECC512", "NANDCalcSwEcc",
@@ -201,10 +201,13 @@ TEST(EccCommand, AliasesRunTheSameCodec) {
   const std::vector<std::vector<std::string>> groups = {
       {"BBMgr_MTK::GetECCVal", "BBMgr_MTK_WCT_V306::GetECCVal", "GetECCVal"},
       {"BBMgr_ADI_XSR::GetECC", "BBMgr_ADI_HiFFS::MakeECC", "MakeECC"},
+      {"BBMgr_MTK_FDM45::make_ecc_256_ECC2", "BBMgr_MTK_WCT::make_ecc_256_ECC2", "make_ecc_256_ECC2"},
       {"BBMgrRBALGE25::nand_calculate_ecc_BRCM_bch", "BBMgr_HUMAXUBI::CalculateECC"},
   };
   for (const auto& g : groups) {
-    const std::string len = g[0].find("BRCM") != std::string::npos ? "521" : "512";
+    const std::string len = g[0].find("BRCM") != std::string::npos  ? "521"
+                            : g[0].find("ECC2") != std::string::npos ? "256"
+                                                                     : "512";
     const Result first = Ecc({g[0], "--ramp", "3:1:" + len});
     ASSERT_EQ(first.status, 0) << g[0] << ": " << first.err;
     for (const std::string& n : g) EXPECT_EQ(Ecc({n, "--ramp", "3:1:" + len}).out, first.out) << n;
