@@ -282,6 +282,7 @@ StdNand::~StdNand() {
   host_free(m_PrimaryBadBlockInfo_p);
   host_free(m_SecondaryBadBlockInfo_p);
   host_free(m_BlankPage_p);
+  host_free(m_ScanInfoCopy_p);
   m_ProgScratch_p.reset();
   m_VerifyScratch_p.reset();
   host_free(m_pPageFreeStatus);
@@ -323,10 +324,6 @@ int StdNand::NotBuilt(std::uint16_t line) {
   return ALG_DEVICE_FAIL;
 }
 
-int StdNand::Initialize() { return NotBuilt(__LINE__); }
-int StdNand::PowerUp() { return NotBuilt(__LINE__); }
-int StdNand::PowerDown() { return NotBuilt(__LINE__); }
-int StdNand::IDCheck() { return NotBuilt(__LINE__); }
 int StdNand::BlankCheck() { return NotBuilt(__LINE__); }
 int StdNand::Erase() { return NotBuilt(__LINE__); }
 int StdNand::Program(ImagePageInfo&) { return NotBuilt(__LINE__); }
@@ -337,8 +334,6 @@ bool StdNand::IsSupported(ALG_SUPPORT_QUERY_E, void** out) {
   NotBuilt(__LINE__);
   return false;
 }
-int StdNand::SetUpPrePowerUp() { return NotBuilt(__LINE__); }
-int StdNand::SetUpPostPowerUp() { return NotBuilt(__LINE__); }
 int StdNand::ProgStatusCheck() { return NotBuilt(__LINE__); }
 int StdNand::GetProgResult(std::uint32_t, const std::uint32_t*, std::uint32_t) { return NotBuilt(__LINE__); }
 int StdNand::EraseBlock(std::uint32_t, const std::uint32_t*) { return NotBuilt(__LINE__); }
@@ -347,20 +342,10 @@ int StdNand::ProgramBlock_SM(ImagePageInfo&, std::uint32_t, std::uint32_t*) { re
 int StdNand::VerifyBlock_Std(ImagePageInfo&, std::uint32_t, std::uint32_t*) { return NotBuilt(__LINE__); }
 int StdNand::VerifyBlock_SM(ImagePageInfo&, std::uint32_t, std::uint32_t*) { return NotBuilt(__LINE__); }
 int StdNand::PreProgVeriBlocks() { return NotBuilt(__LINE__); }
-int StdNand::PreProgVeriBlocksFlagRestore() { return NotBuilt(__LINE__); }
 int StdNand::BlankCheckOTP() { return NotBuilt(__LINE__); }
 int StdNand::ProgramOTP() { return NotBuilt(__LINE__); }
 int StdNand::VerifyOTP() { return NotBuilt(__LINE__); }
 int StdNand::ReadOTP() { return NotBuilt(__LINE__); }
 int StdNand::BlockNumTranslate(std::uint32_t, std::uint32_t*, std::uint32_t*, std::uint32_t*) {
   return NotBuilt(__LINE__);
-}
-int StdNand::MisCompare(DEV_OP_E, std::uint8_t, std::uint32_t, std::uint32_t) { return NotBuilt(__LINE__); }
-int StdNand::GetBBMarkPages(std::uint32_t*, std::uint32_t) {
-  NotBuilt(__LINE__);
-  return 0;
-}
-std::uint32_t StdNand::GetRealBBMarkPage(std::uint32_t page) {
-  NotBuilt(__LINE__);
-  return page;
 }

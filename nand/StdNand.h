@@ -8,10 +8,14 @@
 
 #include "frame/DeviceRecords.h"
 #include "include/FlashAlg64.h"
+#include "nand/NANDAPI.h"
 #include "platform/hw/Reg.h"
 
 class NANDHardwareAPI;
 class BadBlockMgr;
+
+// Set by Initialize when the streamed path must not be used.
+extern bool bDisable_SB;
 
 class StdNand : public FlashAlg64 {
  public:
@@ -107,6 +111,60 @@ class StdNand : public FlashAlg64 {
   virtual bool SwitchToDie(std::uint32_t die);
   virtual int GetBBMarkPages(std::uint32_t* pages, std::uint32_t maxPages);
   virtual std::uint32_t GetRealBBMarkPage(std::uint32_t page);
+  // Mark page k of a block (the same pages on every block of this device).
+  std::uint32_t GetRealBBMarkPage(std::uint32_t block, std::uint32_t k);
+
+  // ---- Power-up, reset and ID check ----
+  int ResetDevice();
+  int ResetDie(std::uint32_t die);
+  // Waits for ready on every socket taking part; a socket still busy after
+  // the budget is failed with op and address. 0, or 2 when the host says
+  // stop or no socket is left.
+  int BusyWait(std::uint32_t budget, DEV_OP_E op, std::uint32_t address);
+  // 0, or nonzero when the host says stop or no socket is left.
+  int IDCheckLoop();
+  // The scheme's on-chip ECC sockets for a block, limited to the sockets.
+  std::uint8_t QueryExpOnChipECCState(std::uint32_t block);
+  void InitAPIParams();
+
+  // ---- Command layer ----
+  void CESet(bool low);
+  void CmdWrite(std::uint8_t command);
+  void AddrWrite(std::uint8_t address);
+  // READ STATUS, then polls until every socket taking part compares equal
+  // to data under mask; the sockets that never did.
+  std::uint8_t StatusPoll(std::uint16_t data, std::uint16_t mask, std::uint32_t budget);
+  // Command, two column and three row cycles (rows per socket where the
+  // blocks differ), with the reset first the timing flags ask for and an
+  // optional busy wait. 0, or 2 when the address phase failed.
+  int BlkAddSet(std::uint8_t command, bool wait, std::uint32_t logicalBlock, const std::uint32_t* physBlocks,
+                std::uint32_t page, std::uint32_t timeout, std::uint32_t column = 0);
+  static std::uint32_t DeviceAddrCompute(std::uint32_t block, std::uint32_t page) {
+    return (block << 12) | (page & 0xFFFu);
+  }
+  // The failing sockets go into the fail table and to the host, are switched
+  // off and remembered; returns the host's answer (0: stop).
+  int MisCompareAddr(DEV_OP_E op, std::uint8_t dutMask, std::uint32_t address, std::uint16_t expected);
+  // Switches on the sockets of the job that have not failed.
+  void SetDutsState();
+  // Sockets still taking part.
+  std::uint8_t ActiveDuts();
+  DEV_OP_E HostOp();
+
+  // ---- The bad-block scan and its report to the scheme ----
+  int BadBlockMemUpdate();
+  // Bit d: the block's mark does not read erased on DUT d (sockets taking
+  // part only). Sets *stopped when the scan must end.
+  std::uint8_t IsBlockBad(std::uint32_t block, bool* stopped);
+  int AddNewBadBlocksToTable();
+  // Sockets whose spare words fail the special mark table on the page just
+  // read into the data register (column at the spare area's start).
+  std::uint8_t SpecialBBmarkCompare(const std::uint16_t* table);
+  int ReportBadBlocksToScheme();
+
+  // The default 16-bit small-page mark table.
+  static constexpr std::uint32_t kSmallPageMarkEntries = 32;
+  const std::uint16_t* SmallPageMarkTable() const { return m_SmallPageMarkTable; }
 
  protected:
   void CtorInit();
@@ -180,6 +238,28 @@ class StdNand : public FlashAlg64 {
   bool m_bSafetyIDCheckOff = false;
   std::uint16_t m_ExtraID[10] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
                                  0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+
+  // Power-up and the scan.
+  std::uint8_t m_NewDevFlags = 0;
+  int m_MarkBadQuery = 2;
+  int m_MarkBadCount = 0;
+  std::uint32_t* m_MarkBadBlocks_p = nullptr;
+  std::uint8_t* m_ScanInfoCopy_p = nullptr;  // the bytes as the scan left them
+  std::uint32_t m_PreProgFlagsSize = 0;
+  std::uint8_t m_JobDuts = 0;     // sockets in the job at power-up
+  std::uint8_t m_FailedDuts = 0;  // failed since, switched off for good
+  hw::Reg16 m_CompareMaskReg_p;
+  NAND_API_PARMS m_NandApiParms{};
+  std::uint32_t m_DieCount = 1;
+  // The default die: device-ID word, CE pin, first and last block.
+  struct DefaultDie {
+    std::uint32_t id = 0;
+    PIN_NAME_E ce = 0;
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+  } m_DefaultDie;
+  // Entries 0 to 31 and the end entry at index PageSpareWords.
+  std::uint16_t m_SmallPageMarkTable[kSmallPageMarkEntries + 1] = {};
 
  private:
   template <class... Args>

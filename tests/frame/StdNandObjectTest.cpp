@@ -353,17 +353,12 @@ TEST(StdNandOps, OperationsNotProvidedYetRefuseWith33AndNeverSucceed) {
     const char* name;
     std::function<int()> call;
   } cases[] = {
-      {"Initialize", [&] { return alg->Initialize(); }},
-      {"PowerUp", [&] { return alg->PowerUp(); }},
-      {"PowerDown", [&] { return alg->PowerDown(); }},
-      {"IDCheck", [&] { return nand->IDCheck(); }},
       {"BlankCheck", [&] { return nand->BlankCheck(); }},
       {"Erase", [&] { return nand->Erase(); }},
       {"Program(info)", [&] { return nand->Program(info); }},
       {"Verify(info)", [&] { return nand->Verify(info); }},
       {"Read(info)", [&] { return nand->Read(info); }},
       {"IsSupported", [&] { return nand->IsSupported(ALG_QUERY_BASIC, nullptr) ? 0 : 6; }},
-      {"SetUpPostPowerUp", [&] { return nand->SetUpPostPowerUp(); }},
   };
   // Without a host the raise is a debug line, and the result is a failure.
   for (const auto& c : cases) {

@@ -1,0 +1,70 @@
+// The host's job runner on the simulated programmer: load the module,
+// Initialize, then for the device set PowerUp, the job's operations and
+// PowerDown, then unload; and what the host reports afterwards: per socket
+// pass or fail, the event log and the device time of the job.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "include/FlashProgAPI.h"
+#include "platform/SimProgrammer.h"
+#include "platform/host/SimHost.h"
+
+namespace sim {
+
+// Operation words the substitute host sets for calls that are no device
+// operation of its own (Initialize, PowerUp, IDCheck, PowerDown).
+inline constexpr std::uint32_t kHostOpNone = 23;  // DEV_OP_NONE
+
+struct JobSpec {
+  enum class Op { kIdCheck };
+  std::vector<Op> ops;
+  std::vector<std::pair<std::string, std::string>> settings;  // name, text
+  std::uint8_t duts = 0x0F;  // DUT mask of the sockets taking part
+  int job_type = 1;
+  std::vector<std::uint8_t> image;
+};
+
+struct JobResult {
+  struct Socket {
+    bool in_job = false;
+    bool passed = false;
+    // The first failure: the host's record, or the operation that returned
+    // a failure with the socket still taking part (address unknown).
+    std::optional<SimHost::SocketFailure> failure;
+  };
+  struct Step {
+    std::string name;  // "Initialize", "PowerUp" ...
+    SimHost::CallResult call;
+  };
+  bool loaded = false;
+  bool unloaded = false;
+  std::vector<Step> steps;
+  std::optional<HostError> exception;  // the raise that ended the job
+  std::array<Socket, MAX_SOCKET_NUM> sockets{};
+  std::vector<std::string> event_log;
+  std::uint64_t device_nanos = 0;
+
+  bool AllPassed() const;
+};
+
+// A name for an operation word in reports ("read", "program" ...).
+const char* HostOpName(std::uint32_t op);
+
+class JobRunner {
+ public:
+  explicit JobRunner(SimProgrammer& programmer) : prog_(programmer) {}
+  // Runs the whole job on the programmer (whose host is configured here
+  // from the spec) and returns what the host reports.
+  JobResult Run(const JobSpec& spec);
+
+ private:
+  SimProgrammer& prog_;
+};
+
+}  // namespace sim
