@@ -214,6 +214,12 @@ class NandRig {
     }
     return false;
   }
+  bool LoggedStart(const std::string& prefix) const {
+    for (const auto& l : host->EventLog()) {
+      if (l.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+  }
   std::uint64_t Strobes() {
     std::uint64_t n = 0;
     for (int d = 0; d < 4; ++d) n += Fpga().ReadStrobes(d) + Fpga().WriteStrobes(d);
