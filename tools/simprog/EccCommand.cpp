@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -599,8 +600,14 @@ void AddRamp(Bytes& data, std::string_view text) {
 }
 
 void AddFile(Bytes& data, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) Fail("--file: cannot read '" + path + "': it is a directory");
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) Fail("--file: cannot read '" + path + "'");
+  const std::streamoff size = in.tellg();
+  if (size < 0) Fail("--file: cannot read '" + path + "'");
+  Grow(data, static_cast<std::uint64_t>(size), "--file");
+  in.seekg(0);
   Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) Fail("--file: cannot read '" + path + "'");
   Grow(data, bytes.size(), "--file");

@@ -136,6 +136,7 @@ TEST(EccCommand, UsageErrors) {
       {{"calc_ecc", "--fill", "00:10", "--slice", "5:6"}, "outside"},
       {{"calc_ecc", "--fill", "00:10", "--slice", "0:5", "--fill", "00:514"}, "--slice comes after the data"},
       {{"calc_ecc", "--file", "/nonexistent/ecc_page.bin"}, "cannot read"},
+      {{"calc_ecc", "--file", ::testing::TempDir()}, "cannot read"},
       {{"calc_ecc", "--frobnicate"}, "unknown argument"},
       {{"EccGen3", "--mode", "1", "--fill", "00:512"}, "does not read --mode"},
       {{"ECC_Monahans_6BYTE", "--mode", "x1", "--fill", "00:512"}, "not a number"},
