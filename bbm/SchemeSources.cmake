@@ -137,3 +137,11 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_SOURCE_DIR}/bbm/imx/BBMgr_GMPF_NFC_IMX28_BBT.cpp
   ${CMAKE_SOURCE_DIR}/bbm/mpf/BBMgr_MPF_Davinci.cpp
 )
+
+# Helpers of the multi-partition schemes: no registry records of their own.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_SOURCE_DIR}/bbm/mpf/MpfCommon.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/mpf/QmpPartitionSettings.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/mpf/BBMgr_QmpLayout.cpp
+  ${CMAKE_SOURCE_DIR}/bbm/mpf/BBMgr_SmpLayout.cpp
+)

@@ -1,6 +1,37 @@
-// Registry record of BBMgr_HarmanMPF_V2. The scheme is not built yet: choosing it ends
-// set-up with "Error constructing BadBlocking Scheme" before anything is
-// erased or programmed.
+// The Harman layout; from the fifth used partition on, the last data block
+// of a partition holds only its "validpagecnt" pages counted from the Start.
 #include "bbm/BBSchemeRecord.h"
+#include "bbm/mpf/BBMgr_QmpLayout.h"
+#include "platform/ose/ose.h"
 
-BB_SCHEME_PLACEHOLDER(0xDD, "Harman Multiple Partition V2 style", "..\\BBMgr_HarmanMPF_V2");
+namespace {
+
+const BBMgr_QmpLayout::Policy kPolicy{
+    "..\\BBMgr_HarmanMPF_V2",
+    "QMP",
+    BBMgr_QmpLayout::Selection::kDeselectOutsideData,
+    BBMgr_QmpLayout::MarkTable::kFixed64,
+    BBMgr_QmpLayout::MarkUse::kAlways,
+    "Not enough blocks in partition %d on DUT%d \n",
+    false,
+    true,
+};
+
+class BBMgr_HarmanMPF_V2 : public BBMgr_QmpLayout {
+ public:
+  BBMgr_HarmanMPF_V2(std::uint32_t dev_blocks, std::uint32_t img_blocks, std::uint32_t blk_pages,
+        std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
+        FlashProgAPI* host, std::uint8_t bus_bits, std::uint32_t die_avail_start,
+        std::uint32_t die_img_start, std::uint32_t die_avail_end, std::uint32_t die_img_end,
+        std::uint32_t dev_avail_size, std::uint32_t bb_mark_offset)
+      : BBMgr_QmpLayout(dev_blocks, img_blocks, blk_pages, blk_bad_max, page_size, spare_size,
+                        host, bus_bits, die_avail_start, die_img_start, die_avail_end,
+                        die_img_end, dev_avail_size, bb_mark_offset, kPolicy) {}
+  ~BBMgr_HarmanMPF_V2() override { dbgprintf("BBMgr_HarmanMPF_V2: dtor\n"); }
+
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return Place<BBMgr_HarmanMPF_V2>(params); }
+};
+
+}  // namespace
+
+BB_SCHEME_RECORD(0xDD, "Harman Multiple Partition V2 style", "..\\BBMgr_HarmanMPF_V2", &BBMgr_HarmanMPF_V2::Construct);

@@ -1,6 +1,37 @@
-// Registry record of BBMgr_Marvell. The scheme is not built yet: choosing it ends
-// set-up with "Error constructing BadBlocking Scheme" before anything is
-// erased or programmed.
+// The Qualcomm multi-partition layout; partition 16's tail stays selected when
+// partition 16 is used; fixed nine-entry mark table.
 #include "bbm/BBSchemeRecord.h"
+#include "bbm/mpf/BBMgr_QmpLayout.h"
+#include "platform/ose/ose.h"
 
-BB_SCHEME_PLACEHOLDER(0x69, "Marvell File System", "..\\BBMgr_Marvell");
+namespace {
+
+const BBMgr_QmpLayout::Policy kPolicy{
+    "..\\BBMgr_Marvell",
+    "QMP",
+    BBMgr_QmpLayout::Selection::kKeepLastPartitionTail,
+    BBMgr_QmpLayout::MarkTable::kNine,
+    BBMgr_QmpLayout::MarkUse::kAlways,
+    "Not enough blocks in partition %d on DUT%d \n",
+    false,
+    false,
+};
+
+class BBMgr_Marvell : public BBMgr_QmpLayout {
+ public:
+  BBMgr_Marvell(std::uint32_t dev_blocks, std::uint32_t img_blocks, std::uint32_t blk_pages,
+        std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
+        FlashProgAPI* host, std::uint8_t bus_bits, std::uint32_t die_avail_start,
+        std::uint32_t die_img_start, std::uint32_t die_avail_end, std::uint32_t die_img_end,
+        std::uint32_t dev_avail_size, std::uint32_t bb_mark_offset)
+      : BBMgr_QmpLayout(dev_blocks, img_blocks, blk_pages, blk_bad_max, page_size, spare_size,
+                        host, bus_bits, die_avail_start, die_img_start, die_avail_end,
+                        die_img_end, dev_avail_size, bb_mark_offset, kPolicy) {}
+  ~BBMgr_Marvell() override { dbgprintf("BBMgr_Marvell: dtor\n"); }
+
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return Place<BBMgr_Marvell>(params); }
+};
+
+}  // namespace
+
+BB_SCHEME_RECORD(0x69, "Marvell File System", "..\\BBMgr_Marvell", &BBMgr_Marvell::Construct);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -187,7 +188,11 @@ TEST(Registry, HoldsEveryRecordInLinkOrderWithDistinctIds) {
     const std::string file = TextOf(q, BB_QUERY_FILE_NAME);
     EXPECT_EQ(file.rfind("..\\BBMgr", 0), 0u) << file;
     const bool base = kRecords[i].id == 0x0 || kRecords[i].id == 0x1 || kRecords[i].id == 0x6;
-    EXPECT_EQ(CtrOf(q) != nullptr, base);
+    // The multi-partition schemes built so far.
+    static const std::set<std::uint32_t> kMultiPartition = {
+        0x1A, 0x103, 0xBE, 0x99, 0xDD, 0xD9, 0x69, 0x74, 0x88, 0x42, 0xD7, 0x78, 0x95};
+    const bool provided = base || kMultiPartition.count(kRecords[i].id) != 0;
+    EXPECT_EQ(CtrOf(q) != nullptr, provided);
     // Any other query is refused and writes nothing.
     for (int other : {4, 5, -1, 255}) {
       void* out = &seen;

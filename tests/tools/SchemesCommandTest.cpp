@@ -42,7 +42,9 @@ TEST(SimprogSchemes, ListsEveryRecordInRegistryOrder) {
     }
   }
   EXPECT_EQ(ids.size(), 129u);
-  EXPECT_EQ(provided, 3);
+  // The three base schemes and the thirteen multi-partition schemes.
+  EXPECT_EQ(provided, 16);
+  EXPECT_EQ(lines[16], "0x1A \"Qualcomm Multiple Partition style\" provided");
 }
 
 }  // namespace

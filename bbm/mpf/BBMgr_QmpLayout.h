@@ -1,0 +1,77 @@
+// The layout shared by the Qualcomm-style multi-partition schemes: up to 16
+// partitions from the QMP (or IMP) settings, the image addressed by device
+// block, each partition's data in its good blocks from its Start, and
+// everything outside the partitions' data taken out of the host's block
+// selection. The schemes of the family differ only by the policy they hand
+// to this class: how the selection is changed, which mark table they build,
+// and the text of their failure line.
+#pragma once
+
+#include <cstdint>
+
+#include "bbm/BBMgrSocketFail.h"
+#include "bbm/BBMgr_Qualcomm.h"
+#include "bbm/BlockMarkMaskTable.h"
+#include "bbm/mpf/MpfCommon.h"
+#include "bbm/mpf/QmpPartitionSettings.h"
+
+class BBMgr_QmpLayout : public BBMgr_Qualcomm {
+ public:
+  enum class Selection {
+    kDeselectOutsideData,    // every block outside the used partitions' data
+    kKeepLastPartitionTail,  // the same, but partition 16's tail stays selected
+    kSelectDataOnly,         // every block out, then each used partition's data in
+  };
+  enum class MarkTable { kPerSpareWord, kFixed64, kByPage, kNine, kInfinion };
+  enum class MarkUse { kAlways, kMainAtMost512Words, kMainAbove512Words };
+  struct Policy {
+    const char* file;    // source file name of the raises
+    const char* family;  // "QMP" or "IMP"
+    Selection selection;
+    MarkTable table;
+    MarkUse mark_use;
+    const char* fail_line;       // printf form with the partition index and socket number
+    bool start_length_checks;    // the generic scheme's Start and Length checks
+    bool valid_page_counts;      // Harman V2's page cut
+  };
+
+  BBMgr_QmpLayout(std::uint32_t dev_blocks, std::uint32_t img_blocks, std::uint32_t blk_pages,
+                  std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
+                  FlashProgAPI* host, std::uint8_t bus_bits, std::uint32_t die_avail_start,
+                  std::uint32_t die_img_start, std::uint32_t die_avail_end,
+                  std::uint32_t die_img_end, std::uint32_t dev_avail_size,
+                  std::uint32_t bb_mark_offset, const Policy& policy);
+
+  void Initialize() override;
+  using BBMgr_Skip::BlockNumTranslate;
+  // Each socket's map entry; 0xFFFFFFFF outside every partition.
+  void BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) override;
+  std::uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
+  // A socket gets no data for a block its map leaves out or sends past the
+  // End of the block's partition.
+  void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
+                   std::uint8_t* data[4], ImagePageInfo& info) override;
+  // The default check, then the maps when it passes; true also when the
+  // host answered stop to a socket failed while mapping.
+  bool BadBlocksReadNotify() override;
+  bool HasSpecialBBmark() override;
+  const std::uint16_t* GetSpecialBBmark() override;
+  ~BBMgr_QmpLayout() override;
+
+  void MapBlocks();
+  bool IsPartitionUsed(int n) const { return m_parts.Used(n); }
+
+ protected:
+  // Bit d set: socket d gets data for the logical block.
+  unsigned SocketsWithData(std::uint32_t block) const;
+  // Applies the policy's selection change and SectorSelectUpdate.
+  void ChangeSelection();
+  void BuildMarkTable();
+
+  Policy m_policy;
+  bbm::mpf::QmpPartitionSettings m_parts;
+  std::uint32_t m_bad_count[kSockets][bbm::mpf::QmpPartitionSettings::kPartitions];
+  bbm::BlockMarkMaskTable m_mark_table;
+  std::uint32_t* m_maps[kSockets];
+  bbm::SocketFailReport m_fail;
+};

@@ -1,0 +1,239 @@
+#include "bbm/mpf/BBMgr_SmpLayout.h"
+
+#include <cstdio>
+
+#include "frame/LM_Phapi.h"
+
+using bbm::mpf::kUnmapped;
+using bbm::mpf::Partition;
+
+namespace {
+
+constexpr const char* kFailLine = "Not enough blocks in partition %d on DUT%d \n";
+constexpr std::uint32_t kDefaultRangeFirst = 509;
+constexpr std::uint32_t kDefaultRangeLast = 3708;
+
+}  // namespace
+
+BBMgr_SmpLayout::BBMgr_SmpLayout(std::uint32_t dev_blocks, std::uint32_t img_blocks,
+                                 std::uint32_t blk_pages, std::uint32_t blk_bad_max,
+                                 std::uint32_t page_size, std::uint32_t spare_size,
+                                 FlashProgAPI* host, std::uint8_t bus_bits,
+                                 std::uint32_t die_avail_start, std::uint32_t die_img_start,
+                                 std::uint32_t die_avail_end, std::uint32_t die_img_end,
+                                 std::uint32_t dev_avail_size, std::uint32_t bb_mark_offset,
+                                 const Policy& policy)
+    : BBMgr_Skip(dev_blocks, img_blocks, blk_pages, blk_bad_max, page_size, spare_size, host,
+                 bus_bits, die_avail_start, die_img_start, die_avail_end, die_img_end,
+                 dev_avail_size, bb_mark_offset),
+      m_policy(policy),
+      m_count(0),
+      m_part{},
+      m_bad_count{},
+      m_maps{},
+      m_mark_table(),
+      m_range_first(kDefaultRangeFirst),
+      m_range_last(kDefaultRangeLast),
+      m_work_space(nullptr),
+      m_main_bytes(m_dev_word_size * m_page_size),
+      m_spare_bytes(m_dev_word_size * m_spare_size),
+      m_raw_bytes(m_dev_word_size * m_page_size + m_dev_word_size * m_spare_size),
+      m_fail() {
+  if (m_policy.partitions > kMaxPartitions) m_policy.partitions = kMaxPartitions;
+}
+
+BBMgr_SmpLayout::~BBMgr_SmpLayout() {
+  bbm::mpf::FreeMaps(m_flashapi_p, m_maps);
+  m_mark_table.Free(m_flashapi_p);
+}
+
+void BBMgr_SmpLayout::Initialize() {
+  BBMgr_Skip::Initialize();
+  if (m_policy.paired_range) {
+    m_range_first = kDefaultRangeFirst;
+    m_range_last = kDefaultRangeLast;
+    m_flashapi_p->SFValueGet("SWP: Special Range Start Block", &m_range_first);
+    m_flashapi_p->SFValueGet("SWP: Special Range End Block", &m_range_last);
+    if (((m_range_last - m_range_first + 1) & 1u) != 0) {
+      Raise(EXC_RUNTIME, __LINE__, m_policy.file,
+            "The special Range must have even number of blocks!");
+    }
+  }
+  ReadPartitions();
+  CheckPartitions();
+  // Everything that can refuse the job comes before the selection changes.
+  bbm::mpf::AllocMaps(m_flashapi_p, m_maps, m_dev_blocks, __LINE__, m_policy.file);
+  if (m_policy.mark_table) {
+    m_mark_table.BuildFixed64(m_flashapi_p, {m_page_size, m_spare_size, m_dev_bus_width},
+                              m_policy.file);
+  }
+  if (m_policy.first == FirstPartition::kBootCopies) LoadWorkSpace();
+  ChangeSelection();
+}
+
+void BBMgr_SmpLayout::ReadPartitions() {
+  std::uint32_t count = 0;
+  SFValueGetPrivate("SMP Partition Number", &count, __LINE__, m_policy.file);
+  // The count sizes every walk over the member arrays.
+  if (count < 1 || count > static_cast<std::uint32_t>(m_policy.partitions)) {
+    bbm::mpf::RaiseOverRange(m_flashapi_p, "SMP Partition Number", __LINE__, m_policy.file);
+  }
+  m_count = count;
+  const std::uint64_t pages = m_blk_pages ? m_blk_pages : 1;
+  char key[48];
+  for (std::uint32_t n = 0; n < m_count; ++n) {
+    std::uint32_t start = 0, end = 0, length = 0;
+    std::snprintf(key, sizeof key, "SMP Partition %u Start", n + 1);
+    SFValueGetPrivate(key, &start, __LINE__, m_policy.file);
+    std::snprintf(key, sizeof key, "SMP Partition %u End", n + 1);
+    SFValueGetPrivate(key, &end, __LINE__, m_policy.file);
+    std::snprintf(key, sizeof key, "SMP Partition %u Length", n + 1);
+    SFValueGetPrivate(key, &length, __LINE__, m_policy.file);
+    Partition& p = m_part[n];
+    p.start = static_cast<std::uint32_t>(start / pages);
+    p.end = static_cast<std::uint32_t>(end / pages);
+    p.length = static_cast<std::uint32_t>((length + pages - 1) / pages);
+    p.size = p.end - p.start + 1;
+    if (p.end >= m_dev_blocks) {
+      Raise(EXC_RUNTIME, __LINE__, m_policy.file, "Partition End Address exceeds device size.");
+    }
+  }
+}
+
+void BBMgr_SmpLayout::CheckPartitions() const {
+  char key[48];
+  for (std::uint32_t n = 0; n < m_count; ++n) {
+    const Partition& p = m_part[n];
+    if (p.start > p.end || (n > 0 && p.start <= m_part[n - 1].end)) {
+      std::snprintf(key, sizeof key, "SMP Partition %u Start", n + 1);
+      bbm::mpf::RaiseOverRange(m_flashapi_p, key, __LINE__, m_policy.file);
+    }
+    if (p.length > p.size) {
+      std::snprintf(key, sizeof key, "SMP Partition %u Length", n + 1);
+      bbm::mpf::RaiseOverRange(m_flashapi_p, key, __LINE__, m_policy.file);
+    }
+  }
+}
+
+void BBMgr_SmpLayout::LoadWorkSpace() {
+  void* space = nullptr;
+  const std::uint32_t size = m_flashapi_p->WorkSpaceGet(&space);
+  const std::uint64_t need = static_cast<std::uint64_t>(m_blk_pages) * m_raw_bytes;
+  if (!space || size < need) {
+    Raise(EXC_BBM_SETUP, __LINE__, m_policy.file, "Work Space not large enough, check Database !!!");
+  }
+  m_work_space = static_cast<std::uint8_t*>(space);
+  std::uint8_t* buffer = m_work_space;
+  const std::uint32_t got =
+      m_flashapi_p->ImageBufGet(0, &buffer, static_cast<std::uint32_t>(need));
+  if (got < need) Raise(EXC_CONFIG, __LINE__, m_policy.file, "ImageBufGet Failed");
+}
+
+void BBMgr_SmpLayout::ChangeSelection() {
+  FlashProgAPI* host = m_flashapi_p;
+  auto deselect_down = [&](std::uint32_t from, std::uint32_t to_excl) {
+    for (std::uint32_t b = from; b > to_excl; --b) host->SectorSelectSet(1, b - 1, 0);
+  };
+  std::uint32_t first_with_tail = 0;
+  if (m_policy.first != FirstPartition::kLikeOthers) first_with_tail = 1;
+  if (m_policy.first == FirstPartition::kBootCopies) {
+    // Every block of partition 1 but the last carries a copy of the image's
+    // first block.
+    Partition& p = m_part[0];
+    for (std::uint32_t b = p.start; b < p.end; ++b) host->SectorSelectSet(1, b, 1);
+    host->SectorSelectSet(1, p.end, 0);
+    p.length = p.size - 1;
+  }
+  // Tails, from the last partition down.
+  for (std::uint32_t n = m_count; n > first_with_tail; --n) {
+    const Partition& p = m_part[n - 1];
+    deselect_down(p.end + 1, p.start + p.length);
+  }
+  if (m_policy.gaps) {
+    // Blocks outside every partition: after the last one, between two, and
+    // before the first.
+    deselect_down(m_dev_blocks, m_part[m_count - 1].end + 1);
+    for (std::uint32_t n = m_count - 1; n > 0; --n) {
+      deselect_down(m_part[n].start, m_part[n - 1].end + 1);
+    }
+    deselect_down(m_part[0].start, 0);
+  }
+  host->SectorSelectUpdate();
+}
+
+void BBMgr_SmpLayout::BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) {
+  for (int d = 0; d < kSockets; ++d) {
+    out[d] = (m_maps[d] && logical < m_dev_blocks) ? m_maps[d][logical] : kUnmapped;
+  }
+}
+
+unsigned BBMgr_SmpLayout::SocketsWithData(std::uint32_t block) const {
+  if (block >= m_dev_blocks) return 0;
+  for (std::uint32_t n = 0; n < m_count; ++n) {
+    const Partition& p = m_part[n];
+    if (block < p.start || block > p.end) continue;
+    unsigned sockets = 0;
+    for (int d = 0; d < kSockets; ++d) {
+      if (m_maps[d] && m_maps[d][block] != kUnmapped && m_maps[d][block] <= p.end) {
+        sockets |= 1u << d;
+      }
+    }
+    return sockets;
+  }
+  return 0;
+}
+
+void BBMgr_SmpLayout::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
+                                  std::uint8_t* data[4], ImagePageInfo& info) {
+  const unsigned sockets = SocketsWithData(block);
+  if (!sockets) {
+    bbm::mpf::KeepPageData(0, mode, data);
+    return;
+  }
+  if (m_policy.first == FirstPartition::kBootCopies && m_count > 0 && block <= m_part[0].end &&
+      m_work_space) {
+    if (page >= m_blk_pages) Raise(EXC_BBM_RANGE, __LINE__, m_policy.file, nullptr);
+    mode = DATA_MODE_PER_DUT;
+    std::uint8_t* copy = m_work_space + static_cast<std::size_t>(page) * m_page_sz_bytes;
+    for (int d = 0; d < kSockets; ++d) data[d] = copy;
+  } else {
+    BBMgr_Skip::PageDataGet(block, page, mode, data, info);
+  }
+  bbm::mpf::KeepPageData(sockets, mode, data);
+}
+
+bool BBMgr_SmpLayout::BadBlocksReadNotify() {
+  m_fail.Clear();
+  const bool stop = BBMgr_Skip::BadBlocksReadNotify();
+  if (!stop) MapBlocks();
+  return stop || m_fail.StopAnswered();
+}
+
+void BBMgr_SmpLayout::MapBlocks() {
+  for (int d = 0; d < kSockets; ++d) {
+    std::uint32_t* map = m_maps[d];
+    if (!map) continue;
+    for (std::uint32_t b = 0; b < m_dev_blocks; ++b) map[b] = kUnmapped;
+    for (auto& c : m_bad_count[d]) c = 0;
+    const std::uint32_t listed = ListedCount(d);
+    const BadBlkTable* list = m_bad_blk_table[d];
+    for (std::uint32_t n = 0; n < m_count; ++n) {
+      const Partition& p = m_part[n];
+      char line[100];
+      std::snprintf(line, sizeof line, kFailLine, static_cast<int>(n),
+                    static_cast<int>(SocketNumChange(static_cast<std::uint32_t>(d) + 1)));
+      const std::uint32_t count = bbm::mpf::CountListed(list, listed, p.start, p.end);
+      m_bad_count[d][n] = count;
+      const bool short_of_blocks = count > p.size - p.length;
+      if (short_of_blocks) m_fail.Fail(m_flashapi_p, d, line);
+      // Guards: the settings checks keep both from firing.
+      if (p.end >= m_dev_blocks) Raise(EXC_ASSERT, __LINE__, m_policy.file, "assert failed: endPart<m_dev_blocks");
+      if (static_cast<std::int32_t>(p.start) < 0) Raise(EXC_ASSERT, __LINE__, m_policy.file, "assert failed: logBlock>=0");
+      bbm::mpf::WalkPartition(list, listed, p, map, m_policy.paired_range, m_range_first,
+                              m_range_last);
+      // A pair costs two blocks for one bad block: the count alone does not
+      // show every partition that ran short.
+      if (!short_of_blocks && !bbm::mpf::DataInside(p, map)) m_fail.Fail(m_flashapi_p, d, line);
+    }
+  }
+}
