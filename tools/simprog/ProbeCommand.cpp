@@ -2,7 +2,10 @@
 // creates the bus object and initialises it and its pins as the device
 // algorithm does, and prints the event log. With --id it powers the sockets
 // and reads their IDs; with --page it erases a block, programs one page with
-// a pattern and compares it back, socket by socket.
+// a pattern and compares it back, socket by socket. On an accelerated FPGA
+// it sets up the state machine too, takes the FPGA's fault knobs (--fault),
+// and programs and compares the page through the block RAM and the state
+// machine (on the Nand-SB, streamed through the mass-storage controller).
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -15,6 +18,8 @@
 #include "platform/SimProgrammer.h"
 #include "platform/ViolationLog.h"
 #include "platform/fpga/DatasheetDriver.h"
+#include "platform/AddressMap.h"
+#include "tools/simprog/AccelFaults.h"
 #include "tools/simprog/Command.h"
 #include "tools/simprog/Options.h"
 
@@ -39,6 +44,7 @@ struct ProbeArgs {
   std::vector<std::string> bad;
   std::vector<std::string> fail;
   std::vector<std::string> empty;
+  std::vector<std::string> fault;
 };
 
 struct ProbeSpec {
@@ -53,6 +59,7 @@ struct ProbeSpec {
   std::vector<simprog::BadBlocks> bad;
   std::vector<simprog::Fault> faults;
   std::vector<int> empty;
+  sim::AccelConfig accel;
 };
 
 ProbeSpec Check(const ProbeArgs& a) {
@@ -79,6 +86,7 @@ ProbeSpec Check(const ProbeArgs& a) {
   for (const auto& b : a.bad) s.bad.push_back(simprog::ParseBad(b));
   for (const auto& f : a.fail) s.faults.push_back(simprog::ParseFail(f));
   for (const auto& e : a.empty) s.empty.push_back(simprog::ParseSocket(e, "--empty"));
+  for (const auto& f : a.fault) simprog::ParseAccelFault(f, s.accel);
   return s;
 }
 
@@ -86,6 +94,7 @@ ProbeSpec Check(const ProbeArgs& a) {
 void Configure(const ProbeSpec& s, sim::FpgaConfig& c) {
   c.version = s.fpga.version;
   c.revision = s.fpga.revision;
+  c.accel = s.accel;
   for (const auto& b : s.bad) {
     auto& dc = c.sockets[static_cast<std::size_t>(SocketToDut(b.socket))];
     dc.factory_bad.insert(b.blocks.begin(), b.blocks.end());
@@ -153,6 +162,12 @@ class Probe {
         return simprog::kExitException;
       }
       bus_->Initialize(&host_, false);
+      if (bus_->SpeedUpInstalled()) {
+        // The state machine's set-up, as the device algorithm runs it.
+        bus_->SetFPGADefaults();
+        const NAND_API_PARMS parms = {kPageBytes, 5, 8, 0, true, {0, 0, 0}, 0};
+        bus_->SM_InitNandParameters(&parms);
+      }
       bus_->InitPins(kPinCe, kPinWe, kPinOe, kPinAle, kPinCle);
       PrintEventLog();
       if (spec_.id || spec_.page_test) {
@@ -164,8 +179,10 @@ class Probe {
       bus_ = nullptr;
     } catch (const HostError& e) {
       PrintEventLog();
+      std::string message = e.message;
+      while (!message.empty() && message.back() == '\n') message.pop_back();
       std::printf("exception %u at %s line %u: %s\n", e.code, e.file != nullptr ? e.file : "",
-                  static_cast<unsigned>(e.line), e.message);
+                  static_cast<unsigned>(e.line), message.c_str());
       status = simprog::kExitException;
     }
     PrintEventLog();
@@ -177,6 +194,15 @@ class Probe {
   static sim::SimProgrammerConfig MakeConfig(const ProbeSpec& spec) {
     sim::SimProgrammerConfig c;
     Configure(spec, c.fpga);
+    // The mass-storage controller's stream: the page pattern, over and over.
+    auto data = std::make_shared<std::vector<std::uint8_t>>(Pattern(spec.block, spec.page));
+    auto at = std::make_shared<std::size_t>(0);
+    c.fpga.accel.stream = [data, at](std::uint8_t* bytes, std::size_t n) {
+      for (std::size_t i = 0; i < n; ++i) {
+        bytes[i] = (*data)[*at];
+        *at = (*at + 1) % data->size();
+      }
+    };
     return c;
   }
 
@@ -220,7 +246,92 @@ class Probe {
     }
   }
 
+  // The page through the state machine: the block erased on the CPU path,
+  // then the page programmed and compared by the machine, from the block
+  // RAM or (Nand-SB) from the page RAM the mass-storage controller filled.
+  int AccelPageTest() {
+    live_ = job_duts_;
+    const auto rows = sim::DatasheetDriver::Same(spec_.block);
+    const auto data = Pattern(spec_.block, spec_.page);
+    const bool sb = bus_->IsSBSupported();
+    bus_->SM_Clear();
+    bus_->SM_ResetSwitchMask();
+    sim::DatasheetDriver::Result r = driver_->Erase(rows);
+    Fail(static_cast<std::uint8_t>(r.failed | r.timed_out), "erase");
+
+    std::uint32_t addr[5] = {0, 0, 0, 0, 0};
+    const std::uint32_t row = spec_.block * simprog::kPagesPerBlock + spec_.page;
+    const std::uint8_t cycles[5] = {0, 0, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(row >> 8),
+                                    static_cast<std::uint8_t>(row >> 16)};
+    for (int k = 0; k < 5; ++k) {
+      for (int d = 0; d < 4; ++d) addr[k] = sm_layout::AddrWordPut(addr[k], d, cycles[k]);
+    }
+    bus_->SM_SetNandAddr(addr, false);
+    // A fail mask of the machine: bit d or bit 4+d for DUT d; the sockets
+    // outside the job do not count.
+    auto duts = [this](std::uint8_t mask) {
+      return static_cast<std::uint8_t>((mask | (mask >> 4)) & live_ & 0x0F);
+    };
+    if (live_ != 0) {
+      if (sb) {
+        bus_->SB_Reset();
+        bus_->SB_MassStorageSetAddrWrapMode(true);
+        bus_->SB_MassStorageSetBRAMAddr(0);
+        prog_.Fpga()->Write32(sim::addr::kMsPageSize0, kPageBytes);
+        prog_.Fpga()->Write32(sim::addr::kMsPageSize1, kPageBytes);
+        bus_->SD_MassStorageSetNumPages(1);
+        bus_->SD_MassStorageLoad(false);
+        bus_->SD_MassStorageWaitDone();
+        bus_->SM_SetSwitchMask(2, 1);
+        bus_->SB_StartOp(PROGRAM, kPageBytes, 0, false, true, false);
+      } else {
+        bus_->CopyData2BRAM(data.data(), false, kPageBytes);
+        bus_->SM_SetSwitchMask(0, 0);
+        bus_->SM_DataWriteBuff8(kPageBytes, false);
+      }
+      Fail(duts(bus_->SM_ProgData_GetResult()), "program");
+    }
+    std::uint8_t compare_failed = 0;
+    unsigned bits[4] = {0, 0, 0, 0};
+    if (live_ != 0) {
+      if (sb) {
+        bus_->SB_StartOp(VERIFY, kPageBytes, 0, true, false, false);
+      } else {
+        bus_->SM_DataCompareBuff8(kPageBytes, false, true);
+      }
+      const std::uint8_t v = bus_->SM_VerData_GetResult();
+      Fail(static_cast<std::uint8_t>((v >> 4) & live_), "read");
+      compare_failed = static_cast<std::uint8_t>(v & live_ & 0x0F);
+      for (int d = 0; d < 4; ++d) bits[d] = bus_->SM_BitErrorsGet(d);
+    }
+    if (sb) {
+      bus_->SB_Reset();
+    } else {
+      bus_->SM_ResetSwitchMask();
+    }
+    bus_->SM_Clear();
+
+    bool failed = false;
+    for (int n : spec_.sockets) {
+      const int d = SocketToDut(n);
+      if (failure_[d] != nullptr) {
+        std::printf("socket %d: FAIL %s block %u page %u\n", n, failure_[d], spec_.block, spec_.page);
+        failed = true;
+      } else if (compare_failed & (1u << d)) {
+        const unsigned b = bits[d];
+        std::printf("socket %d: FAIL compare block %u page %u: %s%u bit error%s\n", n, spec_.block, spec_.page,
+                    NANDHardwareAPI::SM_BitErrorsSaturated(b) ? "at least " : "", b, b == 1 ? "" : "s");
+        failed = true;
+      } else {
+        std::printf("socket %d: PASS\n", n);
+      }
+    }
+    std::printf("datasheet time: %.1f us\n", static_cast<double>(prog_.Fpga()->DatasheetNanos()) / 1000.0);
+    return failed ? simprog::kExitFail : simprog::kExitPass;
+  }
+
   int PageTest() {
+    if (bus_->SpeedUpInstalled()) return AccelPageTest();
     live_ = job_duts_;
     const auto rows = sim::DatasheetDriver::Same(spec_.block);
     const auto data = Pattern(spec_.block, spec_.page);
@@ -298,6 +409,10 @@ SIMPROG_COMMAND(simprog::Command{
       sub.add_option("--bad", a->bad, "N:B[,B...]: factory bad blocks of socket N")->take_all();
       sub.add_option("--fail", a->fail, "KIND:N:BLOCK[:PAGE]: program, erase, flip or busy")->take_all();
       sub.add_option("--empty", a->empty, "socket N has no device")->take_all();
+      sub.add_option("--fault", a->fault,
+                     "accelerated FPGA fault: reg:NAME=V, bram:WINDOW:WORD:BIT[:LEVEL], sm-busy, compq:V, "
+                     "ms-error:BITS, ms-busy, sb-addr:BITS, timer:START, timer-frozen")
+          ->take_all();
       return [a]() {
         const ProbeSpec spec = Check(*a);  // a usage error ends here, before any device
         Probe probe(spec);
