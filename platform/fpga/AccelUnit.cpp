@@ -424,6 +424,9 @@ void AccelUnit::Start(std::uint32_t kind) {
   }
   const int cycles = static_cast<int>(count_ & 7u);
   const std::size_t set = second ? sm_layout::kAddrSet2Word : 0;
+  // The page as the machine reads it from its buffer, once for every DUT.
+  source_.resize(n);
+  for (std::size_t j = 0; j < n; ++j) source_[j] = SourceByte(j);
   std::uint32_t fail = 0;
   std::array<bool, 4> ready{};
 
@@ -434,11 +437,12 @@ void AccelUnit::Start(std::uint32_t kind) {
       fpga_.Emit(d, FpgaModel::Cycle::kCommand, 0x80);
       dev.CommandCycle(0x80);
       SendAddress(d, cycles, set);
-      for (std::size_t j = 0; j < n; ++j) {
-        const std::uint8_t b = SourceByte(j);
-        fpga_.Emit(d, FpgaModel::Cycle::kDataIn, b);
-        dev.DataIn(b);
+      if (fpga_.trace_on_) {
+        for (std::size_t j = 0; j < n; ++j) fpga_.Emit(d, FpgaModel::Cycle::kDataIn, source_[j]);
+      } else {
+        fpga_.writes_[static_cast<std::size_t>(d)] += n;
       }
+      for (std::size_t j = 0; j < n; ++j) dev.DataIn(source_[j]);
       fpga_.Emit(d, FpgaModel::Cycle::kCommand, 0x10);
       dev.CommandCycle(0x10);
     }
@@ -483,13 +487,21 @@ void AccelUnit::Start(std::uint32_t kind) {
         continue;
       }
       unsigned bits = 0;
-      for (std::size_t j = 0; j < n; ++j) {
-        std::uint8_t got = 0xFF;  // an empty socket's pull-ups
-        if (dut[i]) {
-          got = fpga_.devices_[i]->DataOut();
-          fpga_.Emit(d, FpgaModel::Cycle::kDataOut, got);
+      if (dut[i]) {
+        NandDevice& dev = *fpga_.devices_[i];
+        const bool trace = fpga_.trace_on_;
+        if (!trace) fpga_.reads_[i] += n;
+        for (std::size_t j = 0; j < n; ++j) {
+          const std::uint8_t got = dev.DataOut();
+          if (trace) fpga_.Emit(d, FpgaModel::Cycle::kDataOut, got);
+          const unsigned diff = (got ^ source_[j]) & mask;
+          if (diff != 0) bits += static_cast<unsigned>(std::popcount(diff));
         }
-        bits += static_cast<unsigned>(std::popcount(static_cast<unsigned>((got ^ SourceByte(j)) & mask)));
+      } else {
+        // An empty socket: the pull-ups read 0xFF.
+        for (std::size_t j = 0; j < n; ++j) {
+          bits += static_cast<unsigned>(std::popcount(static_cast<unsigned>((0xFFu ^ source_[j]) & mask)));
+        }
       }
       if (bits != 0) comp_q_ |= 1u << d;
       errors_[i] = std::min(sm_layout::kBitErrSaturated, errors_[i] + std::min(bits, 15u));

@@ -141,6 +141,7 @@ class AccelUnit {
   bool source_page_ram_ = false;
   std::size_t source_base_ = 0;
   std::array<unsigned, 4> errors_{};
+  std::vector<std::uint8_t> source_;  // the page of the current start
 
   std::uint32_t ms_ctrl_ = 0;
   unsigned ms_busy_left_ = 0;
