@@ -86,7 +86,7 @@ SchemeDriver::Result SchemeDriver::SetUp() {
   host_->SetSettingValue("Bad block handling type", opts_.scheme_id);
   return host_->Call(DEV_OP_NONE, [this] {
     Note("Construct");
-    scheme_ = BadBlockMgr::Construct(&params_);
+    scheme_ = opts_.construct ? opts_.construct(&params_) : BadBlockMgr::Construct(&params_);
     if (!scheme_) return 1;
     Note("GetBadBlockMarkOffset");
     mark_offset_ = scheme_->GetBadBlockMarkOffset();

@@ -56,6 +56,9 @@ class SchemeDriver {
     std::uint32_t scheme_id = 0;
     BadBlockMgr::BB_SCHEME_PARAMS params = DeviceParams();
     std::uint32_t blocks_per_range = 4;  // blocks of one host range
+    // When set, SetUp builds the scheme with this instead of the registry
+    // (a scheme class of the tests' own).
+    BadBlockMgr::BB_SCHEME_CTR construct = nullptr;
   };
 
   // One phase's outcome: the host call's result, or the raise that ended it.
