@@ -3,6 +3,7 @@
 // sockets, the page-data rule and the Harman V2 page cut.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
