@@ -393,26 +393,24 @@ void AccelUnit::Start(std::uint32_t kind) {
   const std::size_t n = start_ & 0xFFFFu;
   const bool second = (start_ & kStartSecond) != 0;
   const bool continued = kind == sm_layout::kCtrlContinueCompare;
-  if (!continued) {
-    source_page_ram_ = sb_ || (ctrl_stored_ & sm_layout::kCtrlPageRamInput) != 0;
-    if (source_page_ram_) {
-      source_base_ = static_cast<std::size_t>(sm_bram_addr_) * (Width() / 8);
-    } else {
-      std::size_t limit;
-      if (second && revision_ >= 4) {
-        source_base_ = 0x10000;  // the second window
-        limit = 4 * second_.size();
-      } else {
-        source_base_ = second ? 0x1000 : 0;
-        limit = 4 * first_.size() - source_base_;
-      }
-      if (n > limit || (second_.empty() && source_base_ >= 0x10000)) {
-        fpga_.violations_.Recordf(kViolationFpga, "state machine: %zu bytes do not fit the chosen buffer", n);
-        return;
-      }
-    }
-  } else if (source_page_ram_) {
+  // A continued compare reads on from where the device stopped, from the
+  // buffer its own start register names.
+  source_page_ram_ = sb_ || (ctrl_stored_ & sm_layout::kCtrlPageRamInput) != 0;
+  if (source_page_ram_) {
     source_base_ = static_cast<std::size_t>(sm_bram_addr_) * (Width() / 8);
+  } else {
+    std::size_t limit;
+    if (second && revision_ >= 4) {
+      source_base_ = 0x10000;  // the second window
+      limit = 4 * second_.size();
+    } else {
+      source_base_ = second ? 0x1000 : 0;
+      limit = 4 * first_.size() - source_base_;
+    }
+    if (n > limit) {
+      fpga_.violations_.Recordf(kViolationFpga, "state machine: %zu bytes do not fit the chosen buffer", n);
+      return;
+    }
   }
 
   std::array<bool, 4> dut{};

@@ -514,8 +514,52 @@ TEST_F(StateMachineTest, InterleavedVerifyBitIsSetAndCleared) {
   Start();
   bus->SM_SetInterleavedVerify(true);
   EXPECT_EQ(accel().Count(), 0x0335u);
+  // The machine has no interleaved verify to offer: a start that sees the
+  // bit is refused.
+  Load(kRows, PagePattern(12));
+  bus->SM_SetSwitchMask(0, 0);
+  bus->SM_DataCompareBuff8(kBytes, false, true);
+  EXPECT_TRUE(FpgaRig::TakeViolation(sim::kViolationFpga, "interleaved-verify bit"));
+  bus->SM_ResetSwitchMask();
   bus->SM_SetInterleavedVerify(false);
   EXPECT_EQ(accel().Count(), 0x0315u);
+}
+
+TEST_F(StateMachineTest, AContinuedCompareReadsOnWithoutCommandOrAddress) {
+  struct Case {
+    const char* name;
+    std::uint32_t flip_byte;  // DUT 1's flipped byte
+    std::uint8_t first, second;  // the two results
+  };
+  for (const Case& k : {Case{"clean", 5000, 0, 0}, Case{"flip in the first half", 10, 0x02, 0x02},
+                        Case{"flip in the second half", 1056 + 10, 0, 0x02}}) {
+    SCOPED_TRACE(k.name);
+    sim::FpgaConfig c = AccelVariant(0xF111, 4);
+    if (k.flip_byte < kBytes) c.sockets[1].faults.flips.push_back({kRows[1], kPage, k.flip_byte, 0x01, false});
+    Start(c);
+    const auto data = PagePattern(13);
+    ASSERT_EQ(Program(kRows, data), 0);
+    const std::vector<std::uint8_t> head(data.begin(), data.begin() + 1056);
+    const std::vector<std::uint8_t> tail(data.begin() + 1056, data.end());
+    Load(kRows, head, false);
+    bus->CopyData2BRAM(tail.data(), true, 1056);
+    bus->SM_SetSwitchMask(0, 0);
+    fpga().TraceStrobes(true);
+    bus->SM_DataCompareBuff8(1056, false, true);
+    EXPECT_EQ(bus->SM_VerData_GetResult(), k.first);
+    const std::size_t after_first = fpga().StrobeTrace().size();
+    bus->SM_DataCompareBuff8(1056, true, false);
+    EXPECT_EQ(bus->SM_VerData_GetResult(), k.second);
+    bus->SM_ResetSwitchMask();
+    // The continued start sent data-out cycles only: 1056 per DUT.
+    ASSERT_EQ(fpga().StrobeTrace().size(), after_first + 4 * 1056);
+    for (std::size_t i = after_first; i < fpga().StrobeTrace().size(); ++i) {
+      ASSERT_EQ(fpga().StrobeTrace()[i].cycle, sim::FpgaModel::Cycle::kDataOut);
+    }
+    bus->DeleteObj();
+    bus = nullptr;
+    FpgaRig::CheckNoViolations();
+  }
 }
 
 // ---- End to end on the devices ----
