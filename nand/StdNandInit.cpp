@@ -138,9 +138,8 @@ int StdNand::Initialize() {
   // 10.
   if (m_NandAPI_p->SpeedUpInstalled()) {
     InitAPIParams();
-    // The accelerated FPGA's defaults and the state machine's parameters
-    // are not provided by the bus object of this build.
-    return raise(EXC_NOT_SUPPORTED, __LINE__, nullptr);
+    m_NandAPI_p->SetFPGADefaults();
+    m_NandAPI_p->SM_InitNandParameters(&m_NandApiParms);
   }
   // 11.
   m_NandAPI_p->InitPins(m_pinCE, m_pinWE, m_pinOE, m_pinALE, m_pinCLE);

@@ -19,10 +19,9 @@ constexpr int kIdAttempts = 256;
 int StdNand::SetUpPrePowerUp() {
   m_NewDevFlags = 0xFF;
   if (m_NandAPI_p != nullptr && m_NandAPI_p->SpeedUpInstalled()) {
-    // The accelerated FPGA's defaults and state-machine parameters are not
-    // provided by the bus object of this build.
-    LM_Phapi::ExceptionThrow(EXC_NOT_SUPPORTED, __LINE__, kFile, nullptr);
-    return ALG_DEVICE_FAIL;
+    // The defaults put the pin configuration back as well.
+    m_NandAPI_p->SetFPGADefaults();
+    m_NandAPI_p->SM_InitNandParameters(&m_NandApiParms);
   }
   return ALG_OK;
 }

@@ -45,6 +45,12 @@ class OrderHost : public sim::SimHost {
     order.push_back("supply3 " + std::to_string(level));
     sim::SimHost::PowerSupply3Set(level, apply);
   }
+  std::function<void()> on_init_pins;
+  int InitPinsNotify(int arg) override {
+    order.push_back("init pins");
+    if (on_init_pins) on_init_pins();
+    return sim::SimHost::InitPinsNotify(arg);
+  }
   void SignalsEnable(bool on) override {
     order.push_back(on ? "signals on" : "signals off");
     sim::SimHost::SignalsEnable(on);

@@ -34,6 +34,7 @@ TEST(StdNandPowerUp, SuppliesComeOnBeforeTheSignalsAndResetIsEverySocketsFirstCo
   rig.Load();
   ASSERT_FALSE(rig.Initialize().exception);
   EXPECT_EQ(rig.Strobes(), 0u) << "nothing reaches a socket before PowerUp";
+  rig.host->order.clear();
   rig.Fpga().TraceStrobes(true);
   auto r = rig.PowerUp();
   ASSERT_FALSE(r.exception) << r.error.message;

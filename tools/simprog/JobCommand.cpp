@@ -1,23 +1,186 @@
 // simprog job OP[,OP...] [options]: runs a job on the simulated programmer.
-#include <cstdio>
-#include <memory>
+#include <nlohmann/json.hpp>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/JobRunner.h"
+#include "platform/SimProgrammer.h"
+#include "platform/ViolationLog.h"
 #include "tools/simprog/Command.h"
 #include "tools/simprog/Options.h"
 
 namespace {
 
+using simprog::SocketToDut;
+
+// Refuses what this build does not run yet, before anything starts.
+void RefuseNotBuilt(const simprog::JobArgs& a, const simprog::JobSetup& s) {
+  for (simprog::JobOp op : s.ops) {
+    if (op != simprog::JobOp::kId) {
+      throw simprog::UsageError(std::string("job: operation '") + simprog::JobOpName(op) + "' is not built yet");
+    }
+  }
+  const struct {
+    const char* option;
+    bool given;
+  } options[] = {
+      {"--image-at", !a.image_at.empty()}, {"--image-size", !a.image_size.empty()},
+      {"--select", !a.select.empty()},     {"--deselect", !a.deselect.empty()},
+      {"--bad-at", !a.bad_at.empty()},     {"--nop", !a.nop.empty()},
+      {"--empty", !a.empty.empty()},       {"--fresh", !a.fresh.empty()},
+      {"--devices", !a.devices.empty()},   {"--blocks", !a.blocks.empty()},
+      {"--progress", a.progress},
+  };
+  for (const auto& o : options) {
+    if (o.given) throw simprog::UsageError(std::string("job: ") + o.option + " is not built yet");
+  }
+}
+
+std::vector<std::uint8_t> ReadImage(const std::string& path) {
+  constexpr std::uint64_t kDeviceBytes =
+      std::uint64_t{simprog::kDeviceBlocks} * simprog::kPagesPerBlock * (2048 + simprog::kSpareBytes);
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) throw simprog::UsageError("--image: cannot read '" + path + "'");
+  if (size > kDeviceBytes) {
+    throw simprog::UsageError("--image: '" + path + "' is larger than the device (" + std::to_string(kDeviceBytes) +
+                              " bytes)");
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.eof() && in.fail()) throw simprog::UsageError("--image: cannot read '" + path + "'");
+  return bytes;
+}
+
+void Configure(const simprog::JobSetup& s, sim::FpgaConfig& c) {
+  c.version = s.fpga.version;
+  c.revision = s.fpga.revision;
+  for (const auto& b : s.bad) {
+    auto& dc = c.sockets[static_cast<std::size_t>(SocketToDut(b.socket))];
+    dc.factory_bad.insert(b.blocks.begin(), b.blocks.end());
+  }
+  for (const auto& f : s.faults) {
+    auto& faults = c.sockets[static_cast<std::size_t>(SocketToDut(f.socket))].faults;
+    std::vector<std::uint32_t> pages;
+    if (f.page) {
+      pages.push_back(*f.page);
+    } else {
+      for (std::uint32_t p = 0; p < simprog::kPagesPerBlock; ++p) pages.push_back(p);
+    }
+    switch (f.kind) {
+      case simprog::FaultKind::kProgram:
+        for (std::uint32_t p : pages) faults.program_fail.push_back({f.block, p, true});
+        break;
+      case simprog::FaultKind::kErase:
+        faults.erase_fail.push_back(f.block);
+        break;
+      case simprog::FaultKind::kFlip:
+        for (std::uint32_t p : pages) faults.flips.push_back({f.block, p, 0, 0x01, false});
+        break;
+      case simprog::FaultKind::kBusy:
+        for (auto op : {sim::NandFaults::BusyOp::kProgram, sim::NandFaults::BusyOp::kErase,
+                        sim::NandFaults::BusyOp::kRead}) {
+          faults.stuck_busy.push_back({op, f.block, f.page});
+        }
+        break;
+    }
+  }
+}
+
+std::string DeviceTime(std::uint64_t nanos) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f ms", static_cast<double>(nanos) / 1e6);
+  return text;
+}
+
+int RunJob(const simprog::JobArgs& args) {
+  const simprog::JobSetup setup = simprog::CheckJobArgs(args);
+  RefuseNotBuilt(args, setup);
+
+  sim::JobSpec spec;
+  for (simprog::JobOp op : setup.ops) {
+    if (op == simprog::JobOp::kId) spec.ops.push_back(sim::JobSpec::Op::kIdCheck);
+  }
+  for (const auto& st : setup.settings) spec.settings.emplace_back(st.name, st.value);
+  spec.duts = 0;
+  for (int n : setup.sockets) spec.duts = static_cast<std::uint8_t>(spec.duts | (1u << SocketToDut(n)));
+  for (const auto& img : setup.images) spec.image = ReadImage(img.file);
+  if (!setup.out.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(setup.out, ec);
+    if (ec || !std::filesystem::is_directory(setup.out)) {
+      throw simprog::UsageError("--out: cannot make the directory '" + setup.out + "'");
+    }
+  }
+
+  sim::SimProgrammerConfig config;
+  Configure(setup, config.fpga);
+  sim::SimProgrammer prog(config);
+  sim::JobRunner runner(prog);
+  const sim::JobResult result = runner.Run(spec);
+
+  for (const auto& line : result.event_log) std::printf("%s\n", line.c_str());
+  nlohmann::json sockets = nlohmann::json::array();
+  bool any_failed = false;
+  for (int n = 1; n <= simprog::kSockets; ++n) {
+    const auto& s = result.sockets[static_cast<std::size_t>(SocketToDut(n))];
+    if (!s.in_job) continue;
+    nlohmann::json js = {{"socket", n}, {"result", s.passed ? "pass" : "fail"}};
+    if (s.passed) {
+      std::printf("socket %d: PASS\n", n);
+    } else {
+      any_failed = true;
+      const char* op = s.failure ? sim::HostOpName(s.failure->op) : "job";
+      js["operation"] = op;
+      if (s.failure && s.failure->address_known) {
+        const std::uint32_t block = s.failure->address >> 12;
+        const std::uint32_t page = s.failure->address & 0xFFFu;
+        std::printf("socket %d: FAIL %s block %u page %u\n", n, op, block, page);
+        js["block"] = block;
+        js["page"] = page;
+      } else {
+        std::printf("socket %d: FAIL %s\n", n, op);
+      }
+    }
+    sockets.push_back(js);
+  }
+  nlohmann::json exception = nullptr;
+  if (result.exception) {
+    const HostError& e = *result.exception;
+    const char* file = e.file != nullptr ? e.file : "";
+    std::printf("exception %u at %s line %u: %s\n", e.code, file, static_cast<unsigned>(e.line), e.message);
+    exception = {{"code", e.code}, {"file", file}, {"line", e.line}, {"message", e.message}};
+  }
+  for (const auto& v : sim::Violations().Snapshot()) {
+    std::printf("violation [%s] %s%s\n", v.kind.c_str(), v.warning ? "warning: " : "", v.text.c_str());
+  }
+  std::printf("device time: %s\n", DeviceTime(result.device_nanos).c_str());
+
+  if (!setup.out.empty()) {
+    const std::filesystem::path dir(setup.out);
+    std::ofstream log(dir / "eventlog.txt");
+    for (const auto& line : result.event_log) log << line << "\n";
+    nlohmann::json doc = {{"sockets", sockets},
+                          {"exception", exception},
+                          {"device_time_ns", result.device_nanos}};
+    std::ofstream(dir / "result.json") << doc.dump(2) << "\n";
+  }
+  if (result.exception || !result.loaded) return simprog::kExitException;
+  return any_failed ? simprog::kExitFail : simprog::kExitPass;
+}
+
 SIMPROG_COMMAND(simprog::Command{
-    "job", "run a job: OP is erase, blank, program, verify or read",
+    "job", "run a job: OP is erase, blank, program, verify, read or id",
     [](CLI::App& sub) -> std::function<int()> {
       auto args = std::make_shared<simprog::JobArgs>();
       simprog::AddJobOptions(sub, *args);
-      return [args]() {
-        simprog::JobSetup setup = simprog::CheckJobArgs(*args);
-        (void)setup;
-        std::fprintf(stderr, "simprog: job: the job runner is not built yet\n");
-        return simprog::kExitUsage;
-      };
+      return [args]() { return RunJob(*args); };
     }});
 
 }  // namespace

@@ -212,8 +212,10 @@ std::vector<JobOp> ParseOps(std::string_view text) {
       ops.push_back(JobOp::kVerify);
     } else if (part == "read") {
       ops.push_back(JobOp::kRead);
+    } else if (part == "id") {
+      ops.push_back(JobOp::kId);
     } else {
-      Bad("job", part, "is not an operation (erase, blank, program, verify, read)");
+      Bad("job", part, "is not an operation (erase, blank, program, verify, read, id)");
     }
   }
   return ops;
@@ -226,6 +228,7 @@ const char* JobOpName(JobOp op) {
     case JobOp::kProgram: return "program";
     case JobOp::kVerify: return "verify";
     case JobOp::kRead: return "read";
+    case JobOp::kId: return "id";
   }
   return "?";
 }

@@ -91,8 +91,9 @@ ImageAt ParseImageAt(std::string_view text);
 enum class Board { kType1, kType2, kUnknown };
 Board ParseBoard(std::string_view text);
 
-// The job's operations: erase, blank, program, verify, read.
-enum class JobOp { kErase, kBlank, kProgram, kVerify, kRead };
+// The job's operations: erase, blank, program, verify, read, and id (the
+// power-up with its ID check and scan, then the host's ID check).
+enum class JobOp { kErase, kBlank, kProgram, kVerify, kRead, kId };
 std::vector<JobOp> ParseOps(std::string_view text);
 const char* JobOpName(JobOp op);
 
