@@ -424,7 +424,20 @@ void AccelUnit::Start(std::uint32_t kind) {
   const std::size_t set = second ? sm_layout::kAddrSet2Word : 0;
   // The page as the machine reads it from its buffer, once for every DUT.
   source_.resize(n);
-  for (std::size_t j = 0; j < n; ++j) source_[j] = SourceByte(j);
+  const BramWindow window = source_page_ram_                 ? BramWindow::kPageRam
+                            : source_base_ >= 0x10000 ? BramWindow::kSecond
+                                                      : BramWindow::kFirst;
+  if (HasRamFault(window) || source_page_ram_) {
+    for (std::size_t j = 0; j < n; ++j) source_[j] = SourceByte(j);
+  } else {
+    // The common case: whole buffer words, most significant byte first.
+    const std::vector<std::uint32_t>& mem = window == BramWindow::kSecond ? second_ : first_;
+    const std::size_t base = window == BramWindow::kSecond ? source_base_ - 0x10000 : source_base_;
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::size_t byte = base + j;
+      source_[j] = static_cast<std::uint8_t>(mem[byte / 4] >> (24 - 8 * (byte % 4)));
+    }
+  }
   std::uint32_t fail = 0;
   std::array<bool, 4> ready{};
 
