@@ -88,6 +88,9 @@ TEST(QmpLayout, EachPartitionsDataInItsGoodBlocks) {
     EXPECT_EQ(Layout(job.driver, 1, kBlocks), shifted);
     EXPECT_EQ(job.host().FailedMask(), 0);
     // Outside every partition, and in a partition's reserve.
+    // Verify compares exactly what was programmed.
+    ASSERT_FALSE(job.driver.Verify().exception);
+    for (int d = 0; d < 4; ++d) EXPECT_EQ(job.driver.Verified(d), job.driver.Expected(d)) << d;
     EXPECT_EQ(job.Translate(25), std::vector<std::uint32_t>(4, kNone));
     EXPECT_EQ(job.Translate(19), (std::vector<std::uint32_t>{19, 21, 19, 19}));
     EXPECT_EQ(job.Translate(4095), std::vector<std::uint32_t>(4, kNone));

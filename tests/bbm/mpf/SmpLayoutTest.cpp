@@ -154,6 +154,9 @@ TEST(SmpLayout, EachPartitionsDataInItsGoodBlocks) {
     Place(shifted, 5, 16, 2);
     Place(shifted, 32, 43);
     EXPECT_EQ(Layout(job.driver, 1, kBlocks), shifted);
+    // Verify compares exactly what was programmed.
+    ASSERT_FALSE(job.driver.Verify().exception);
+    for (int d = 0; d < 4; ++d) EXPECT_EQ(job.driver.Verified(d), job.driver.Expected(d)) << d;
     for (std::uint32_t b = 0; b < 4096; ++b) {
       const bool data = b < 16 || (b >= 32 && b < 43);
       ASSERT_EQ(job.host().Published(1, b), data) << "block " << b;
