@@ -324,28 +324,8 @@ int StdNand::NotBuilt(std::uint16_t line) {
   return ALG_DEVICE_FAIL;
 }
 
-int StdNand::BlankCheck() { return NotBuilt(__LINE__); }
-int StdNand::Erase() { return NotBuilt(__LINE__); }
-int StdNand::Program(ImagePageInfo&) { return NotBuilt(__LINE__); }
-int StdNand::Verify(ImagePageInfo&) { return NotBuilt(__LINE__); }
-int StdNand::Read(ImagePageInfo&) { return NotBuilt(__LINE__); }
 bool StdNand::IsSupported(ALG_SUPPORT_QUERY_E, void** out) {
   if (out != nullptr) *out = nullptr;
   NotBuilt(__LINE__);
   return false;
-}
-int StdNand::ProgStatusCheck() { return NotBuilt(__LINE__); }
-int StdNand::GetProgResult(std::uint32_t, const std::uint32_t*, std::uint32_t) { return NotBuilt(__LINE__); }
-int StdNand::EraseBlock(std::uint32_t, const std::uint32_t*) { return NotBuilt(__LINE__); }
-int StdNand::ProgramBlock_Std(ImagePageInfo&, std::uint32_t, std::uint32_t*) { return NotBuilt(__LINE__); }
-int StdNand::ProgramBlock_SM(ImagePageInfo&, std::uint32_t, std::uint32_t*) { return NotBuilt(__LINE__); }
-int StdNand::VerifyBlock_Std(ImagePageInfo&, std::uint32_t, std::uint32_t*) { return NotBuilt(__LINE__); }
-int StdNand::VerifyBlock_SM(ImagePageInfo&, std::uint32_t, std::uint32_t*) { return NotBuilt(__LINE__); }
-int StdNand::PreProgVeriBlocks() { return NotBuilt(__LINE__); }
-int StdNand::BlankCheckOTP() { return NotBuilt(__LINE__); }
-int StdNand::ProgramOTP() { return NotBuilt(__LINE__); }
-int StdNand::VerifyOTP() { return NotBuilt(__LINE__); }
-int StdNand::ReadOTP() { return NotBuilt(__LINE__); }
-int StdNand::BlockNumTranslate(std::uint32_t, std::uint32_t*, std::uint32_t*, std::uint32_t*) {
-  return NotBuilt(__LINE__);
 }

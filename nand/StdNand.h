@@ -16,6 +16,8 @@ class BadBlockMgr;
 
 // Set by Initialize when the streamed path must not be used.
 extern bool bDisable_SB;
+// Highest block whose free pages were analysed; Initialize starts it again.
+extern std::uint32_t s_FreeCheckBlock;
 
 class StdNand : public FlashAlg64 {
  public:
@@ -162,6 +164,62 @@ class StdNand : public FlashAlg64 {
   std::uint8_t SpecialBBmarkCompare(const std::uint16_t* table);
   int ReportBadBlocksToScheme();
 
+  static void Spin(int n);
+
+  // ---- Block addressing and socket control ----
+  // Sockets with data: mode 0 all four or none, mode 1 one bit per non-null
+  // buffer.
+  static std::uint8_t CheckDutlife(int mode, std::uint8_t* const* buffers);
+  // Only the given sockets of the job that have not failed take part.
+  void SetDutsState(std::uint8_t mask);
+  void DisableAllDutsExcept(int dut, std::uint8_t* saved);
+  void EnableDutsExcept(int dut, const std::uint8_t* saved);
+
+  // ---- Erase and blank check ----
+  int EraseFullDevice();
+  int EraseUsingBBM();
+  int BlankCheck_Std();
+  int BlankCheck_SM();
+  // READ of one page into the data registers of the sockets taking part
+  // (two-cycle or one-cycle by DevFlags). 0 or 2.
+  int PageRead(std::uint32_t logicalBlock, const std::uint32_t* physBlocks, std::uint32_t page);
+
+  // ---- On-chip ECC and the OTP area ----
+  int SetChipECC(std::uint8_t duts);
+  // GET FEATURES at the address; per-DUT first parameter byte.
+  void GetDutsValue(std::uint8_t address, std::uint8_t* values);
+
+  // ---- Program ----
+  int Program_Std(ImagePageInfo& info);
+  int Program_SM(ImagePageInfo& info);
+  int PV_SB(ImagePageInfo& info, DEV_OP_E op);
+  int CheckBlockFreePages(ImagePageInfo& info, std::uint32_t block);
+  bool SkipPageAsFree(std::uint32_t block, std::uint32_t page);
+  int CheckPageFree(const std::uint8_t* data, std::uint32_t block, std::uint32_t page, std::uint32_t length);
+  int PageProgramDut(int dut, std::uint32_t logicalBlock, const std::uint32_t* physBlocks, std::uint32_t page,
+                     const std::uint8_t* data, std::uint32_t length);
+  // The status poll of GetProgResult (withDelay) and ProgStatusCheck.
+  int ProgStatusPoll(std::uint32_t logicalBlock, std::uint32_t page, bool withDelay);
+  void PageProgramGang(const std::uint8_t* data, std::uint32_t length);
+  void PageProgramSet(std::uint8_t* const* buffers, std::uint32_t length);
+  // Zeros into every page of each bad block (zeroFill), and the main area
+  // of the mark pages of initial bad blocks when that is asked for.
+  int FillBadBlock(bool zeroFill = true);
+  // Raw erase of one block on the sockets taking part; failures ignored.
+  void EraseBlockQuiet(std::uint32_t block);
+  int MarkBadBlock();
+  int WriteNewBadBlocks();
+  int CheckImageBadBlkmark(std::uint32_t length, std::uint8_t* const* buffers, int mode, std::uint32_t block,
+                           std::uint32_t page, const std::uint16_t* table);
+
+  // ---- Verify and read ----
+  int Verify_Std(ImagePageInfo& info);
+  int Verify_SM(ImagePageInfo& info);
+  int PageVerifyGang(std::uint32_t block, std::uint32_t page, const std::uint8_t* data, std::uint32_t length);
+  int PageVerifySet(std::uint32_t block, std::uint32_t page, std::uint8_t* const* buffers, std::uint32_t length);
+  std::uint8_t ProcessVerifyBitFail(std::uint32_t block, std::uint32_t page, std::uint8_t failMask,
+                                    const std::uint32_t* counts);
+
   // The default 16-bit small-page mark table.
   static constexpr std::uint32_t kSmallPageMarkEntries = 32;
   const std::uint16_t* SmallPageMarkTable() const { return m_SmallPageMarkTable; }
@@ -260,6 +318,20 @@ class StdNand : public FlashAlg64 {
   } m_DefaultDie;
   // Entries 0 to 31 and the end entry at index PageSpareWords.
   std::uint16_t m_SmallPageMarkTable[kSmallPageMarkEntries + 1] = {};
+
+  // Program and verify.
+  bool m_bProgramPassed = false;
+  std::uint8_t m_ChipEccState = 0;  // sockets whose on-die ECC is on
+  // The page whose program status is still to be read, and its sockets.
+  bool m_ProgPending = false;
+  std::uint32_t m_ProgPendingBlock = 0;
+  std::uint32_t m_ProgPendingPage = 0;
+  std::uint8_t m_ProgPendingDuts = 0;
+  std::uint32_t m_PageAllowance = 0;
+  std::uint32_t m_BlockAllowance[4] = {0, 0, 0, 0};
+  // Image pages reported with a bad block mark in this program run.
+  static constexpr std::uint32_t kImageMarkLines = 5;
+  std::uint32_t m_ImageMarkReports = 0;
 
  private:
   template <class... Args>

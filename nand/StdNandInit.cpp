@@ -279,6 +279,7 @@ int StdNand::Initialize() {
       }
     }
     std::memset(m_pPageFreeStatus, 0, bitmap_bytes);
+    s_FreeCheckBlock = 0;
     std::memset(m_pBlockLastFreeSpaceBgnPage, 0xFF, ImageBlocks * 2);
   }
   // 27.

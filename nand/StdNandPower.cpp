@@ -18,6 +18,9 @@ constexpr int kIdAttempts = 256;
 
 int StdNand::SetUpPrePowerUp() {
   m_NewDevFlags = 0xFF;
+  // Fresh devices: on-die ECC off, no program status outstanding.
+  m_ChipEccState = 0;
+  m_ProgPending = false;
   if (m_NandAPI_p != nullptr && m_NandAPI_p->SpeedUpInstalled()) {
     // The defaults put the pin configuration back as well.
     m_NandAPI_p->SetFPGADefaults();

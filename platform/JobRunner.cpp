@@ -1,6 +1,10 @@
 #include "platform/JobRunner.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "include/FlashAlg.h"
+#include "include/FlashAlg64.h"
 #include "platform/fpga/NandDevice.h"
 
 namespace sim {
@@ -31,21 +35,55 @@ JobResult JobRunner::Run(const JobSpec& spec) {
   SimHost& host = prog_.Host();
   JobResult out;
   for (const auto& [name, text] : spec.settings) host.SetSetting(name, text);
-  host.SetJobType(spec.job_type);
   host.SetSocketsInJob(spec.duts);
+  if (spec.read_dut >= 0) host.SetReadDut(spec.read_dut);
+  const std::uint64_t block_bytes = std::uint64_t{kNandPagesPerBlock} * kNandPageBytes;
+  std::uint32_t image_blocks = 0;
   if (!spec.image.empty()) {
-    const std::uint64_t block_bytes = std::uint64_t{kNandPagesPerBlock} * kNandPageBytes;
-    const auto blocks = static_cast<std::uint32_t>((spec.image.size() + block_bytes - 1) / block_bytes);
+    image_blocks = static_cast<std::uint32_t>((spec.image.size() + block_bytes - 1) / block_bytes);
     host.SetImage(spec.image);
-    host.SelectBlocks(0, 0, blocks, true);
-    host.SelectBlocks(1, 0, blocks, true);
+    // An image that ends inside a block is served padded with 0xFF; its
+    // size stays the file's.
+    host.SetImageServedSize(static_cast<std::uint32_t>(image_blocks * block_bytes));
+    host.SelectBlocks(0, 0, image_blocks, true);
+    host.SelectBlocks(1, 0, image_blocks, true);
   }
+  bool programs = false;
+  for (JobSpec::Op op : spec.ops) {
+    programs = programs || op == JobSpec::Op::kProgram || op == JobSpec::Op::kProgramJob;
+  }
+  // The blocks a read job reads are its data selection.
+  std::uint32_t read_first = 0;
+  std::uint32_t read_count = image_blocks;
+  if (spec.read_blocks) {
+    read_first = spec.read_blocks->first;
+    read_count = spec.read_blocks->second - spec.read_blocks->first + 1;
+    host.SelectBlocks(1, read_first, read_count, true);
+  }
+  // Job type 1 is a program job; a job without programming carries the
+  // word of its first device operation (a blank check alone: 0).
+  int job_type = spec.job_type;
+  if (programs) {
+    job_type = 1;
+  } else {
+    for (JobSpec::Op op : spec.ops) {
+      if (op == JobSpec::Op::kIdCheck) continue;
+      job_type = op == JobSpec::Op::kErase    ? static_cast<int>(kHostOpErase)
+                 : op == JobSpec::Op::kVerify ? static_cast<int>(VERIFY)
+                 : op == JobSpec::Op::kRead   ? static_cast<int>(kHostOpRead)
+                                              : 0;
+      break;
+    }
+  }
+  host.SetJobType(job_type);
+  if (spec.before_job && prog_.Fpga() != nullptr) spec.before_job(*prog_.Fpga());
   // Sockets still taking part when an operation answered a failure.
   std::array<std::optional<SimHost::SocketFailure>, MAX_SOCKET_NUM> op_failures{};
 
   MoxAlgorithm* alg = prog_.Load();
   out.loaded = alg != nullptr;
   auto* flash = dynamic_cast<FlashAlg*>(alg);
+  auto* paged = dynamic_cast<AlgImagePaging*>(alg);
   auto step = [&](const char* name, std::uint32_t op, auto fn) {
     SimHost::CallResult r = host.Call(op, fn);
     out.steps.push_back({name, r});
@@ -60,6 +98,36 @@ JobResult JobRunner::Run(const JobSpec& spec) {
     }
     return !r.exception && r.result == ALG_OK;
   };
+  const std::uint32_t per = std::max<std::uint32_t>(1, spec.range_blocks);
+  // One paged operation over [first, first + count) in host ranges.
+  auto ranges = [&](const char* name, std::uint32_t op, std::uint32_t first, std::uint32_t count, bool keep,
+                    int (AlgImagePaging::*fn)(ImagePageInfo&)) {
+    if (paged == nullptr) return false;
+    for (std::uint32_t start = first; start < first + count; start += per) {
+      const std::uint32_t n = std::min(per, first + count - start);
+      const std::uint64_t size = block_bytes * n;
+      std::vector<std::uint8_t> buf(size, 0xFF);
+      std::uint8_t* p = buf.data();
+      if (!keep) host.ImageBufGet(static_cast<std::uint32_t>(block_bytes * start), &p, static_cast<std::uint32_t>(size));
+      ImagePageInfo info;
+      info.buf_start = buf.data();
+      info.buf_end = buf.data() + size - 1;
+      info.buf_img_offset = static_cast<std::uint32_t>(block_bytes * start);
+      info.start_blk = start;
+      info.num_blks = n;
+      const bool ok = step(name, op, [&] { return (paged->*fn)(info); });
+      if (keep) out.read_data.insert(out.read_data.end(), buf.begin(), buf.end());
+      if (spec.progress) {
+        spec.progress(std::string(name) + " blocks " + std::to_string(start) + " to " + std::to_string(start + n - 1));
+      }
+      if (!ok || out.exception || host.TakingPartMask() == 0) return false;
+    }
+    return true;
+  };
+  auto verify_after = [&]() {
+    std::uint32_t value = 0;
+    return host.SFValueGet("Verify After Programming", &value) != 0 && value == 1;
+  };
 
   if (flash != nullptr && step("Initialize", kHostOpNone, [&] { return alg->Initialize(); })) {
     const bool up = step("PowerUp", kHostOpNone, [&] { return alg->PowerUp(); });
@@ -70,14 +138,39 @@ JobResult JobRunner::Run(const JobSpec& spec) {
           case JobSpec::Op::kIdCheck:
             ok = step("IDCheck", kHostOpNone, [&] { return flash->IDCheck(); });
             break;
+          case JobSpec::Op::kErase:
+            ok = step("Erase", kHostOpErase, [&] { return flash->Erase(); });
+            break;
+          case JobSpec::Op::kBlank:
+            ok = step("BlankCheck", BLANK_CHECK, [&] { return flash->BlankCheck(); });
+            break;
+          case JobSpec::Op::kProgram:
+            ok = ranges("Program", PROGRAM, 0, image_blocks, false, &AlgImagePaging::Program);
+            break;
+          case JobSpec::Op::kVerify:
+            ok = ranges("Verify", VERIFY, 0, image_blocks, false, &AlgImagePaging::Verify);
+            break;
+          case JobSpec::Op::kRead:
+            ok = ranges("Read", kHostOpRead, read_first, read_count, true, &AlgImagePaging::Read);
+            break;
+          case JobSpec::Op::kProgramJob:
+            ok = step("Erase", kHostOpErase, [&] { return flash->Erase(); }) && host.TakingPartMask() != 0 &&
+                 step("BlankCheck", BLANK_CHECK, [&] { return flash->BlankCheck(); }) &&
+                 host.TakingPartMask() != 0 &&
+                 ranges("Program", PROGRAM, 0, image_blocks, false, &AlgImagePaging::Program);
+            if (ok && verify_after()) {
+              ok = ranges("Verify", PROG_VERIFY, 0, image_blocks, false, &AlgImagePaging::Verify);
+            }
+            break;
         }
-        if (!ok || out.exception) break;
+        if (!ok || out.exception || host.TakingPartMask() == 0) break;
       }
     }
     // The supplies go off whatever happened after they came on.
     step("PowerDown", kHostOpNone, [&] { return alg->PowerDown(); });
   }
   out.unloaded = prog_.Unload();
+  if (spec.after_job && prog_.Fpga() != nullptr) spec.after_job(*prog_.Fpga());
 
   for (int d = 0; d < MAX_SOCKET_NUM; ++d) {
     JobResult::Socket& s = out.sockets[static_cast<std::size_t>(d)];

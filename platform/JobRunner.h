@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,9 +22,30 @@ namespace sim {
 // operation of its own (Initialize, PowerUp, IDCheck, PowerDown).
 inline constexpr std::uint32_t kHostOpNone = 23;  // DEV_OP_NONE
 
+// Operation words of the substitute host for the calls that have no word
+// of the host's own: an erase job (2) and a read job (6). The others are
+// the host's: 1 blank check, 3 program, 5 verify, 10 verify after
+// programming, 13 verify of the read range.
+inline constexpr std::uint32_t kHostOpErase = 2;
+inline constexpr std::uint32_t kHostOpRead = 6;
+
 struct JobSpec {
-  enum class Op { kIdCheck };
+  // kProgramJob is "program" alone: erase, blank check, program, then
+  // verify with word 10 when "Verify After Programming" is 1.
+  enum class Op { kIdCheck, kErase, kBlank, kProgram, kVerify, kRead, kProgramJob };
   std::vector<Op> ops;
+  // Blocks of one host range (image ranges of whole blocks).
+  std::uint32_t range_blocks = 16;
+  // Read job: the logical blocks to read (default the image's blocks) and
+  // the DUT read in single-socket mode (-1: the lowest of the job).
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> read_blocks;
+  int read_dut = -1;
+  // Called with a short text after each host range (progress display).
+  std::function<void(const std::string&)> progress;
+  // Called on the programmer's FPGA model before the job starts (to load
+  // stored devices) and after it ended (to store them).
+  std::function<void(FpgaModel&)> before_job;
+  std::function<void(FpgaModel&)> after_job;
   std::vector<std::pair<std::string, std::string>> settings;  // name, text
   std::uint8_t duts = 0x0F;  // DUT mask of the sockets taking part
   int job_type = 1;
@@ -49,6 +71,8 @@ struct JobResult {
   std::array<Socket, MAX_SOCKET_NUM> sockets{};
   std::vector<std::string> event_log;
   std::uint64_t device_nanos = 0;
+  // A read job's bytes, the blocks read in order.
+  std::vector<std::uint8_t> read_data;
 
   bool AllPassed() const;
 };

@@ -348,16 +348,10 @@ TEST(StdNandOps, OperationsNotProvidedYetRefuseWith33AndNeverSucceed) {
   MoxAlgorithm* alg = AlgoCreate();
   ASSERT_NE(alg, nullptr);
   StdNand* nand = dynamic_cast<StdNand*>(alg);
-  ImagePageInfo info;
   const struct {
     const char* name;
     std::function<int()> call;
   } cases[] = {
-      {"BlankCheck", [&] { return nand->BlankCheck(); }},
-      {"Erase", [&] { return nand->Erase(); }},
-      {"Program(info)", [&] { return nand->Program(info); }},
-      {"Verify(info)", [&] { return nand->Verify(info); }},
-      {"Read(info)", [&] { return nand->Read(info); }},
       {"IsSupported", [&] { return nand->IsSupported(ALG_QUERY_BASIC, nullptr) ? 0 : 6; }},
   };
   // Without a host the raise is a debug line, and the result is a failure.

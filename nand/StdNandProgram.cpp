@@ -1,0 +1,420 @@
+// Programming on the CPU-driven path: the block and page loops, the status
+// checks, free pages and the blocks the scheme wants programmed first.
+#include <cstdio>
+#include <cstring>
+
+#include "bbm/BadBlockMgr.h"
+#include "frame/LM_Phapi.h"
+#include "nand/NANDAPI.h"
+#include "nand/StdNand.h"
+#include "platform/hw/Cpu.h"
+#include "platform/ose/ose.h"
+
+std::uint32_t s_FreeCheckBlock = 0;
+
+namespace {
+
+constexpr std::uint8_t kCmdReadStatus = 0x70;
+constexpr std::uint8_t kCmdProgram = 0x80;
+constexpr std::uint8_t kCmdProgramConfirm = 0x10;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Program
+
+int StdNand::Program(ImagePageInfo& info) {
+  if (m_NandAPI_p == nullptr || m_bb_mgr_p == nullptr) {
+    LM_Phapi::ExceptionThrow(EXC_RUNTIME, __LINE__, kFile, "Initialization failed");
+    return ALG_DEVICE_FAIL;
+  }
+  SwitchToDie(0);
+  const bool new_devices = (m_NewDevFlags & 0x1u) != 0;
+  if (new_devices && m_MarkBadQuery == 0) WriteNewBadBlocks();
+  if (ResetDevice() != ALG_OK) return ALG_DEVICE_FAIL;
+  CESet(true);
+  if (new_devices) {
+    std::uint32_t fill = 0;
+    if (m_FlashAPI_p->SFValueGet("Fill bad block with zero", &fill) == 0) fill = 0;
+    if (m_bb_mgr_p->FillBadBlocksWithZeros()) fill = 1;
+    if (fill == 1 || m_bFill00InitialBB) FillBadBlock(fill == 1);
+    std::uint32_t type = 1;
+    if (m_FlashAPI_p->SFValueGet("Bad block handling type", &type) != 0 && type == 88) MarkBadBlock();
+    const int pre = PreProgVeriBlocks();
+    if (pre != ALG_OK) return pre;
+  }
+  const std::uint32_t alg_flags = m_DevParms_p != nullptr ? m_DevParms_p->AlgFlags : 0;
+  int result = ALG_OK;
+  if ((alg_flags & 0x4u) != 0 || !m_NandAPI_p->SpeedUpInstalled()) {
+    result = Program_Std(info);
+  } else if (IsSupported(ALG_QUERY_SUPERBOOST, nullptr) && info.xfer_kind == IMAGE_XFER_STREAMED) {
+    result = PV_SB(info, PROGRAM);
+  } else {
+    result = Program_SM(info);
+  }
+  if (result == ALG_OK) {
+    if (m_OTPInfo_p != nullptr) result = ProgramOTP();
+    if (result == ALG_OK && ResetDevice() != ALG_OK) result = ALG_DEVICE_FAIL;
+  }
+  m_NewDevFlags = static_cast<std::uint8_t>(m_NewDevFlags & ~0x1u);
+  return result;
+}
+
+// The accelerated and streamed paths come with the accelerated FPGA's
+// support; until then they refuse, so no job reports work it did not do.
+int StdNand::Program_SM(ImagePageInfo&) { return NotBuilt(__LINE__); }
+int StdNand::PV_SB(ImagePageInfo&, DEV_OP_E) { return NotBuilt(__LINE__); }
+int StdNand::ProgramBlock_SM(ImagePageInfo&, std::uint32_t, std::uint32_t*) { return NotBuilt(__LINE__); }
+
+int StdNand::Program_Std(ImagePageInfo& info) {
+  dbgprintf("StdNand::Program() blk %d to %d\n", static_cast<int>(info.start_blk),
+            static_cast<int>(info.start_blk + info.num_blks) - 1);
+  std::uint32_t end = info.start_blk + info.num_blks;
+  const std::uint32_t prog_blocks = m_bb_mgr_p->NumBlocksProgGet();
+  if (end > prog_blocks) end = prog_blocks;
+  int result = ALG_OK;
+  if (ResetDevice() != ALG_OK) result = ALG_DEVICE_FAIL;
+  CESet(true);
+  m_bProgramPassed = false;
+  m_ImageMarkReports = 0;
+  const std::uint32_t dies = m_DevParms_p != nullptr ? ((m_DevParms_p->AlgFlags >> 8) & 0xFu) : 0;
+  for (std::uint32_t b = info.start_blk; b < end && result == ALG_OK; ++b) {
+    if (m_FlashAPI_p->SysEvtChk() != 0) {
+      result = ALG_STOPPED;
+      break;
+    }
+    if (m_FlashAPI_p->SectorSelectGet(1, b + BlockIndexOffset) == 0) continue;
+    std::uint32_t phys[4] = {0, 0, 0, 0};
+    std::uint32_t die_blocks[4];
+    std::uint32_t die_index[4];
+    BlockNumTranslate(b, phys, die_blocks, die_index);
+    if (SetChipECC(QueryExpOnChipECCState(b)) != ALG_OK) {
+      result = ALG_DEVICE_FAIL;
+      break;
+    }
+    for (std::uint32_t j = 0; j <= dies && result == ALG_OK; ++j) {
+      if (!CheckDieExist(j) || !SwitchToDie(j)) continue;
+      if (ProgramBlock_Std(info, b, die_blocks) != ALG_OK) result = ALG_DEVICE_FAIL;
+    }
+  }
+  if (result == ALG_OK) result = ProgStatusCheck();
+  if (m_ImageMarkReports > kImageMarkLines) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%d image pages in all carry a bad block mark\n",
+                  static_cast<int>(m_ImageMarkReports));
+    LM_Phapi::Post2EvtLog(line);
+  }
+  if (ResetDevice() != ALG_OK) result = ALG_DEVICE_FAIL;
+  if (result == ALG_OK) m_bProgramPassed = true;
+  return result;
+}
+
+int StdNand::ProgramBlock_Std(ImagePageInfo& info, std::uint32_t logicalBlock, std::uint32_t* physBlocks) {
+  const std::uint32_t b = logicalBlock;
+  CheckBlockFreePages(info, b);
+  const std::uint32_t dev_flags = m_DevParms_p != nullptr ? m_DevParms_p->DevFlags : 0;
+  const std::uint32_t timeout = m_DevParms_p != nullptr ? m_DevParms_p->ProgTimeout : 0;
+  int result = ALG_OK;
+  for (std::uint32_t p = 0; p < PagesPerBlock && result == ALG_OK; ++p) {
+    if (SkipPageAsFree(b, p)) continue;
+    const std::uint32_t length = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_ALL_DUTS;
+    std::uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
+    m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
+    const std::uint8_t with_data = CheckDutlife(mode, data);
+    if (with_data == 0) continue;
+
+    if (m_bCheckBBMarkInImage && !m_bProgramPassed) {
+      const int pages = GetBBMarkPages(nullptr, 0);
+      for (int k = 0; k < pages; ++k) {
+        if (GetRealBBMarkPage(b, static_cast<std::uint32_t>(k)) != p) continue;
+        const std::uint16_t* table = nullptr;
+        if (m_bb_mgr_p->HasSpecialBBmark()) {
+          table = m_bb_mgr_p->GetSpecialBBmark();
+        } else if (m_DataWidth == 16 && PageMainWords < 1024) {
+          table = m_SmallPageMarkTable;
+        }
+        CheckImageBadBlkmark(length, data, mode, b, p, table);
+        break;
+      }
+    }
+
+    // The previous page's status, read on the sockets it was programmed on.
+    if (m_ProgPending) {
+      result = GetProgResult(m_ProgPendingBlock, physBlocks, m_ProgPendingPage);
+      if (result != ALG_OK) break;
+    }
+
+    const std::uint8_t active = ActiveDuts();
+    const auto sockets = static_cast<std::uint8_t>(with_data & m_JobDuts & ~m_FailedDuts & 0x0F);
+    if (sockets == 0) continue;
+    const bool narrowed = sockets != active;
+    if (narrowed) SetDutsState(sockets);
+    if (BlkAddSet(kCmdProgram, false, b, physBlocks, p, timeout) != ALG_OK) {
+      result = ALG_ADDRESS_FAIL;
+      if (narrowed) SetDutsState();
+      break;
+    }
+    if (mode == BadBlockMgr::DATA_MODE_ALL_DUTS) {
+      PageProgramGang(data[0], length);
+    } else if (mode == BadBlockMgr::DATA_MODE_PER_DUT) {
+      PageProgramSet(data, length);
+    }
+    CmdWrite(kCmdProgramConfirm);
+    Spin(10);
+    m_ProgPending = true;
+    m_ProgPendingBlock = b;
+    m_ProgPendingPage = p;
+    m_ProgPendingDuts = ActiveDuts();
+    if ((dev_flags & 0x1000u) != 0) result = GetProgResult(b, physBlocks, p);
+    if (narrowed) SetDutsState();
+  }
+  return result;
+}
+
+void StdNand::PageProgramGang(const std::uint8_t* data, std::uint32_t length) {
+  if (m_DataWidth == 16) {
+    // Bus words as the image holds them, most significant byte first.
+    for (std::uint32_t i = 0; i < length; ++i) {
+      m_NandAPI_p->m_GangData_p.Write(static_cast<std::uint16_t>((data[2 * i] << 8) | data[2 * i + 1]));
+    }
+    return;
+  }
+  const std::uint32_t dev_flags = m_DevParms_p != nullptr ? m_DevParms_p->DevFlags : 0;
+  if ((dev_flags & 0x10u) != 0) {
+    [[maybe_unused]] hw::IrqMaskGuard guard;
+    m_NandAPI_p->DataWriteBuff8(data, length);
+  } else {
+    m_NandAPI_p->DataWriteBuff8(data, length);
+  }
+}
+
+void StdNand::PageProgramSet(std::uint8_t* const* buffers, std::uint32_t length) {
+  const bool wide = m_DataWidth == 16;
+  for (std::uint32_t i = 0; i < length; ++i) {
+    for (int d = 0; d < 4; ++d) {
+      const std::uint8_t* buf = buffers[d];
+      std::uint16_t word = wide ? 0xFFFF : 0xFF;
+      if (buf != nullptr) word = wide ? static_cast<std::uint16_t>((buf[2 * i] << 8) | buf[2 * i + 1]) : buf[i];
+      m_NandAPI_p->m_DutDataReg_p[d].Write(word);
+    }
+    const std::uint16_t saved = m_NandAPI_p->m_LaneSelReg_p.Read();
+    m_NandAPI_p->m_LaneSelReg_p.Write(0xFFFF);
+    m_NandAPI_p->m_GangData_p.Write(0);  // the strobe: each socket takes its lane
+    m_NandAPI_p->m_LaneSelReg_p.Write(saved);
+    for (int d = 0; d < 4; ++d) m_NandAPI_p->m_DutDataReg_p[d].Write(0);
+  }
+}
+
+int StdNand::GetProgResult(std::uint32_t logicalBlock, const std::uint32_t* physBlocks, std::uint32_t page) {
+  (void)physBlocks;
+  return ProgStatusPoll(logicalBlock, page, true);
+}
+
+int StdNand::ProgStatusCheck() {
+  // The last page written; with none outstanding the sockets taking part.
+  const bool pending = m_ProgPending;
+  return ProgStatusPoll(pending ? m_ProgPendingBlock : 0, pending ? m_ProgPendingPage : 0, false);
+}
+
+int StdNand::ProgStatusPoll(std::uint32_t logicalBlock, std::uint32_t page, bool withDelay) {
+  const auto expected = static_cast<std::uint16_t>(m_ReadyBitMask | 0x80u);
+  const auto mask = static_cast<std::uint16_t>(~(m_ReadyBitMask | 0x81u));
+  const std::uint32_t timeout = m_DevParms_p != nullptr ? m_DevParms_p->ProgTimeout : 0;
+  const std::uint32_t alg_flags = m_DevParms_p != nullptr ? m_DevParms_p->AlgFlags : 0;
+  const bool reissue = withDelay && (alg_flags & 0x2u) != 0;
+  // The sockets the page was programmed on, for as long as the check runs.
+  const std::uint8_t before = ActiveDuts();
+  const auto sockets =
+      static_cast<std::uint8_t>((m_ProgPending ? m_ProgPendingDuts : before) & m_JobDuts & ~m_FailedDuts & 0x0F);
+  m_ProgPending = false;
+  if (timeout < 1 || sockets == 0) return ALG_OK;
+  const bool narrowed = sockets != before;
+  if (narrowed) SetDutsState(sockets);
+  m_CompareMaskReg_p.Write(mask);
+  m_NandAPI_p->m_GangCompare_p.Write(expected);
+  if (withDelay && m_uSdelayBusyPoll != 0) Spin(static_cast<int>(m_uSdelayBusyPoll * 10));
+  CmdWrite(kCmdReadStatus);
+  std::uint8_t failed = 0;
+  for (std::uint32_t i = 0; i < timeout; ++i) {
+    failed = static_cast<std::uint8_t>(m_NandAPI_p->m_GangData_p.Read() & sockets & 0x0F);
+    if (failed == 0) break;
+    if (reissue) CmdWrite(kCmdReadStatus);
+    Spin(10);
+  }
+  int result = ALG_OK;
+  if (failed != 0) {
+    dbgprintf("Program fail, log_blk %d, page %d\n", static_cast<int>(logicalBlock), static_cast<int>(page));
+    const int answer = MisCompareAddr(PROGRAM, failed, DeviceAddrCompute(logicalBlock, page), expected);
+    if (answer == 0) result = ALG_DEVICE_FAIL;
+  }
+  if (narrowed) SetDutsState(static_cast<std::uint8_t>(before & ~m_FailedDuts));
+  if (result == ALG_OK && before != 0 && ActiveDuts() == 0) result = ALG_DEVICE_FAIL;
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Free pages
+
+int StdNand::CheckBlockFreePages(ImagePageInfo& info, std::uint32_t block) {
+  if (block < s_FreeCheckBlock) {
+    ++s_FreeCheckBlock;
+    return 1;
+  }
+  s_FreeCheckBlock = block;
+  if (!m_bSkipFreePages && !m_bSkipLastFreeSpace) return 1;
+  // The tables hold the image blocks only; others are programmed in full.
+  if (block >= ImageBlocks || m_pPageFreeStatus == nullptr || m_pBlockLastFreeSpaceBgnPage == nullptr) return 1;
+  for (std::uint32_t p = 0; p < PagesPerBlock; ++p) {
+    const std::uint32_t length = m_bb_mgr_p->NumWordsProgPerPageGet(block, p);
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_ALL_DUTS;
+    std::uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
+    m_bb_mgr_p->PageDataGet(block, p, mode, data, info);
+    if (mode == BadBlockMgr::DATA_MODE_ALL_DUTS && data[0] != nullptr) CheckPageFree(data[0], block, p, length);
+  }
+  if (m_bSkipLastFreeSpace) {
+    for (std::uint32_t q = PagesPerBlock; q-- > 0;) {
+      const std::uint32_t n = block * PagesPerBlock + q;
+      if ((m_pPageFreeStatus[n / 8] & (1u << (n % 8))) == 0) break;
+      m_pBlockLastFreeSpaceBgnPage[block] = static_cast<std::uint16_t>(q);
+    }
+  }
+  return 1;
+}
+
+bool StdNand::SkipPageAsFree(std::uint32_t block, std::uint32_t page) {
+  if (block >= ImageBlocks || m_pPageFreeStatus == nullptr || m_pBlockLastFreeSpaceBgnPage == nullptr) return false;
+  if (m_bSkipFreePages) {
+    const std::uint32_t n = block * PagesPerBlock + page;
+    return (m_pPageFreeStatus[n / 8] & (1u << (n % 8))) != 0;
+  }
+  if (m_bSkipLastFreeSpace) return m_pBlockLastFreeSpaceBgnPage[block] <= page;
+  return false;
+}
+
+int StdNand::CheckPageFree(const std::uint8_t* data, std::uint32_t block, std::uint32_t page, std::uint32_t length) {
+  if (!m_bSkipFreePages && !m_bSkipLastFreeSpace) return 1;
+  if (block >= ImageBlocks || m_pPageFreeStatus == nullptr || data == nullptr) return 1;
+  const std::uint32_t bytes = length * (m_DataWidth / 8u);
+  for (std::uint32_t i = 0; i < bytes; ++i) {
+    if (data[i] != 0xFF) return 1;
+  }
+  const std::uint32_t n = block * PagesPerBlock + page;
+  m_pPageFreeStatus[n / 8] = static_cast<std::uint8_t>(m_pPageFreeStatus[n / 8] | (1u << (n % 8)));
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// One page on one socket
+
+int StdNand::PageProgramDut(int dut, std::uint32_t logicalBlock, const std::uint32_t* physBlocks,
+                            std::uint32_t page, const std::uint8_t* data, std::uint32_t length) {
+  std::uint8_t saved[4] = {0, 0, 0, 0};
+  const std::uint32_t timeout = m_DevParms_p != nullptr ? m_DevParms_p->ProgTimeout : 0;
+  CESet(false);
+  DisableAllDutsExcept(dut, saved);
+  CESet(false);
+  CESet(true);
+  int result = ALG_OK;
+  if (BlkAddSet(kCmdProgram, false, logicalBlock, physBlocks, page, timeout) != ALG_OK) {
+    result = ALG_ADDRESS_FAIL;
+  } else if (m_FlashAPI_p->SysEvtChk() != 0) {
+    result = ALG_STOPPED;
+  } else {
+    PageProgramGang(data, length);
+    CmdWrite(kCmdProgramConfirm);
+    Spin(10);
+    (void)BusyWait(timeout, PROGRAM, DeviceAddrCompute(logicalBlock, page));
+  }
+  EnableDutsExcept(dut, saved);
+  CESet(false);
+  CESet(true);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Blocks the scheme wants programmed before the image
+
+int StdNand::PreProgVeriBlocks() {
+  const int count = m_bb_mgr_p->GetNumBlocksPreProg();
+  if (count <= 0) return ALG_OK;
+  dbgprintf("STDNAND::PreProgVeriBlocks()\n");
+  SwitchToDie(0);
+  const std::uint32_t size = m_PageBytes * PagesPerBlock;
+  auto* buffer = static_cast<std::uint8_t*>(m_FlashAPI_p->MemAlloc(size));
+  if (buffer == nullptr) {
+    LM_Phapi::ExceptionThrow(EXC_RUNTIME, 5748, kFile, "No Enough Memory!");
+    return ALG_DEVICE_FAIL;
+  }
+  // The host block goes back however the loop ends.
+  struct Release {
+    FlashProgAPI* api;
+    std::uint8_t* p;
+    ~Release() { api->MemFree(p); }
+  } release{m_FlashAPI_p, buffer};
+  ImagePageInfo request{};
+  request.buf_start = buffer;
+  request.buf_end = buffer + size - 1;
+  request.num_blks = 1;
+  request.xfer_kind = 0;
+  const std::uint32_t dies = m_DevParms_p != nullptr ? ((m_DevParms_p->AlgFlags >> 8) & 0xFu) : 0;
+  int result = ALG_OK;
+  for (int i = 0; i < count && result == ALG_OK; ++i) {
+    std::uint32_t phys[4] = {0, 0, 0, 0};
+    const int answer = m_bb_mgr_p->GetPreProgBlock(i, phys);
+    auto j = static_cast<std::uint32_t>(answer);
+    if (answer >= 0 && j < ImageBlocks) {
+      if (m_FlashAPI_p->SectorSelectGet(1, j + BlockIndexOffset) == 0) continue;
+      std::uint32_t offset = j * size;
+      if (m_DevSectors_p != nullptr && j < GetNumSectors()) {
+        offset = m_DevSectors_p[j].StartAddr * (m_DataWidth / 8u);
+      }
+      std::uint16_t line = 5773;
+      if ((m_DataWidth % 8) != 0) {
+        dbgprintf("STDNAND::PreProgVeriBlocks() (m_DataWidth %% 0x08) != 0x00, maybe cause problem\n");
+        line = 5784;
+      }
+      std::uint8_t* out = buffer;
+      if (m_FlashAPI_p->ImageBufGet(offset, &out, size) < size) {
+        LM_Phapi::ExceptionThrow(EXC_CONFIG, line, kFile, "ImageBufGet Failed");
+        return ALG_DEVICE_FAIL;
+      }
+      m_FlashAPI_p->SectorSelectSet(1, j + BlockIndexOffset, 0);
+      m_FlashAPI_p->SectorSelectUpdate();
+      if (m_PreProgFlags_p != nullptr && static_cast<std::uint32_t>(i) < m_PreProgFlagsSize) m_PreProgFlags_p[i] = 1;
+    } else {
+      std::memset(buffer, 0xFF, size);
+      j = m_DevBlocks - 1;
+    }
+    if (m_FlashAPI_p->SysEvtChk() != 0) {
+      result = ALG_STOPPED;
+      break;
+    }
+    request.start_blk = j;
+    request.buf_img_offset = j * size;
+    std::uint32_t die_blocks[4];
+    std::uint32_t die_index[4];
+    BlockNumTranslate(0xFFFFFFFFu, phys, die_blocks, die_index);
+    if (SetChipECC(QueryExpOnChipECCState(j)) != ALG_OK) {
+      result = ALG_DEVICE_FAIL;
+      break;
+    }
+    for (std::uint32_t k = 0; k <= dies && result == ALG_OK; ++k) {
+      if (!CheckDieExist(k) || !SwitchToDie(k)) continue;
+      if (ProgramBlock_Std(request, j, die_blocks) != ALG_OK) {
+        result = ALG_DEVICE_FAIL;
+      } else if (ProgStatusCheck() != ALG_OK) {
+        // The last page is done before it is read back.
+        result = ALG_DEVICE_FAIL;
+      } else if (VerifyBlock_Std(request, j, die_blocks) != ALG_OK) {
+        result = ALG_FAIL_STOP;
+      }
+    }
+  }
+  if (result != ALG_OK) return result;
+  if (ProgStatusCheck() != ALG_OK) return ALG_DEVICE_FAIL;
+  SwitchToDie(0);
+  if (ResetDevice() != ALG_OK) return ALG_DEVICE_FAIL;
+  CESet(true);
+  return ALG_OK;
+}

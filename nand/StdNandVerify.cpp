@@ -1,0 +1,311 @@
+// Verify and read on the CPU-driven path, with the bit-error allowances.
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+#include "bbm/BadBlockMgr.h"
+#include "frame/LM_Phapi.h"
+#include "nand/NANDAPI.h"
+#include "nand/StdNand.h"
+#include "platform/ose/ose.h"
+
+int StdNand::Verify(ImagePageInfo& info) {
+  if (m_NandAPI_p == nullptr || m_bb_mgr_p == nullptr) {
+    LM_Phapi::ExceptionThrow(EXC_RUNTIME, __LINE__, kFile, "Initialization failed");
+    return ALG_FAIL_STOP;
+  }
+  SwitchToDie(0);
+  const std::uint32_t alg_flags = m_DevParms_p != nullptr ? m_DevParms_p->AlgFlags : 0;
+  int result = ALG_OK;
+  if ((alg_flags & 0x4u) != 0 || !m_NandAPI_p->SpeedUpInstalled()) {
+    result = Verify_Std(info);
+  } else if (IsSupported(ALG_QUERY_SUPERBOOST, nullptr) && info.xfer_kind == IMAGE_XFER_STREAMED) {
+    result = PV_SB(info, VERIFY);
+  } else {
+    result = Verify_SM(info);
+  }
+  if (result == ALG_OK) {
+    if (m_OTPInfo_p != nullptr) result = VerifyOTP();
+    if (result == ALG_OK && ResetDevice() != ALG_OK) result = ALG_FAIL_STOP;
+  }
+  m_NewDevFlags = static_cast<std::uint8_t>(m_NewDevFlags & ~0x2u);
+  return result;
+}
+
+int StdNand::Verify_SM(ImagePageInfo&) { return NotBuilt(__LINE__); }
+int StdNand::VerifyBlock_SM(ImagePageInfo&, std::uint32_t, std::uint32_t*) { return NotBuilt(__LINE__); }
+
+int StdNand::Verify_Std(ImagePageInfo& info) {
+  dbgprintf("StdNand::Verify() blk %d to %d\n", static_cast<int>(info.start_blk),
+            static_cast<int>(info.start_blk + info.num_blks) - 1);
+  std::uint32_t end = info.start_blk + info.num_blks;
+  const std::uint32_t limit =
+      HostOp() == READ_VERIFY ? m_bb_mgr_p->NumBlocksReadGet() : m_bb_mgr_p->NumBlocksProgGet();
+  if (end > limit) end = limit;
+  CESet(true);
+  const std::uint32_t dies = m_DevParms_p != nullptr ? ((m_DevParms_p->AlgFlags >> 8) & 0xFu) : 0;
+  int result = ALG_OK;
+  for (std::uint32_t b = info.start_blk; b < end && result == ALG_OK; ++b) {
+    if (m_FlashAPI_p->SectorSelectGet(1, b + BlockIndexOffset) == 0) continue;
+    if (m_FlashAPI_p->SysEvtChk() != 0) {
+      result = ALG_STOPPED;
+      break;
+    }
+    std::uint32_t phys[4] = {0, 0, 0, 0};
+    std::uint32_t die_blocks[4];
+    std::uint32_t die_index[4];
+    BlockNumTranslate(b, phys, die_blocks, die_index);
+    if (SetChipECC(QueryExpOnChipECCState(b)) != ALG_OK) {
+      result = ALG_FAIL_STOP;
+      break;
+    }
+    for (std::uint32_t j = 0; j <= dies && result == ALG_OK; ++j) {
+      if (!CheckDieExist(j) || !SwitchToDie(j)) continue;
+      if (VerifyBlock_Std(info, b, die_blocks) != ALG_OK) result = ALG_FAIL_STOP;
+    }
+  }
+  if (ResetDevice() != ALG_OK) result = ALG_FAIL_STOP;
+  return result;
+}
+
+int StdNand::VerifyBlock_Std(ImagePageInfo& info, std::uint32_t logicalBlock, std::uint32_t* physBlocks) {
+  const std::uint32_t b = logicalBlock;
+  const auto scheme_page = static_cast<std::uint32_t>(m_bb_mgr_p->ErrorBitsAllowedPerSector(static_cast<int>(b)));
+  m_PageAllowance = m_ErrBitsAllowedPage < scheme_page ? m_ErrBitsAllowedPage : scheme_page;
+  const auto scheme_block =
+      static_cast<std::uint32_t>(m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(static_cast<int>(b)));
+  if (scheme_block < 0x0FFFFFFFu) {
+    dbgprintf("TotallyErrorBitsAllowedInBlock needs to run with FPGA.\n");
+    LM_Phapi::ExceptionThrow(EXC_CONFIG, 8374, "stdnand", "TotallyErrorBitsAllowedInBlock not supported on VekI");
+    return ALG_FAIL_STOP;
+  }
+  // No per-block totals on this path.
+  for (std::uint32_t& a : m_BlockAllowance) a = 0xFFFFFFFFu;
+  const bool spare_excluded = QueryExpOnChipECCState(b) != 0;
+  const std::uint32_t timing = m_DevParms_p != nullptr ? m_DevParms_p->TimingFlags : 0;
+  int result = ALG_OK;
+  for (std::uint32_t p = 0; p < PagesPerBlock && result == ALG_OK; ++p) {
+    const std::uint32_t length = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_ALL_DUTS;
+    std::uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
+    m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
+    const std::uint8_t with_data = CheckDutlife(mode, data);
+    if (with_data == 0) continue;
+    const std::uint8_t active = ActiveDuts();
+    const auto sockets = static_cast<std::uint8_t>(with_data & m_JobDuts & ~m_FailedDuts & 0x0F);
+    if (sockets == 0) continue;
+    const bool narrowed = sockets != active;
+    if (narrowed) SetDutsState(sockets);
+    if (PageRead(b, physBlocks, p) != ALG_OK) {
+      result = ALG_ADDRESS_FAIL;
+    } else {
+      // With the device's own ECC in the spare area only the main area is
+      // compared.
+      std::uint32_t words = length;
+      if (spare_excluded && words > PageMainWords) words = PageMainWords;
+      if (mode == BadBlockMgr::DATA_MODE_ALL_DUTS) {
+        result = PageVerifyGang(b, p, data[0], words);
+      } else {
+        result = PageVerifySet(b, p, data, words);
+      }
+    }
+    if (narrowed) SetDutsState();
+  }
+  if ((timing & 0x10u) != 0 && ResetDie(0) != ALG_OK) result = ALG_FAIL_STOP;
+  return result;
+}
+
+namespace {
+
+void LogBitErrors(std::uint8_t fail, const std::uint32_t* out, std::uint32_t block, std::uint32_t page) {
+  char line[128];
+  for (int d = 0; d < 4; ++d) {
+    if ((fail & (1u << d)) == 0) continue;
+    std::snprintf(line, sizeof line, "Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page=#%d\n", d,
+                  static_cast<int>(out[d] >> 24), static_cast<int>(out[d] & 0xFFFFFFu), static_cast<int>(block),
+                  static_cast<int>(page));
+    LM_Phapi::Post2EvtLog(line);
+  }
+}
+
+}  // namespace
+
+int StdNand::PageVerifyGang(std::uint32_t block, std::uint32_t page, const std::uint8_t* data, std::uint32_t length) {
+  m_CompareMaskReg_p.Write(m_IDCompMask);
+  std::uint32_t out[4] = {0, 0, 0, 0};
+  std::uint8_t fail = 0;
+  const bool wide = m_DataWidth == 16;
+  std::uint16_t last = 0;
+  if (length > 0) {
+    last = wide ? static_cast<std::uint16_t>((data[2 * (length - 1)] << 8) | data[2 * (length - 1) + 1])
+                : data[length - 1];
+  }
+  std::uint16_t flags = 0;
+  if (m_PageAllowance != 0) {
+    if (wide) {
+      for (std::uint32_t i = 0; i < length; ++i) {
+        const std::uint16_t w = static_cast<std::uint16_t>((data[2 * i] << 8) | data[2 * i + 1]);
+        flags = static_cast<std::uint16_t>(flags | m_NandAPI_p->DataCompareBuff16(&w, 1, static_cast<int>(m_PageAllowance), out));
+      }
+    } else {
+      flags = m_NandAPI_p->DataCompareBuff8(data, length, static_cast<int>(m_PageAllowance), out);
+    }
+    std::uint32_t counts[4];
+    for (int d = 0; d < 4; ++d) counts[d] = out[d] >> 24;
+    ProcessVerifyBitFail(block, page, 0, counts);
+  } else if (wide) {
+    for (std::uint32_t i = 0; i < length; ++i) {
+      const std::uint16_t w = static_cast<std::uint16_t>((data[2 * i] << 8) | data[2 * i + 1]);
+      flags = static_cast<std::uint16_t>(flags | m_NandAPI_p->DataCompareBuff16(&w, 1));
+    }
+  } else {
+    flags = m_NandAPI_p->DataCompareBuff8(data, length);
+  }
+  fail = static_cast<std::uint8_t>(flags & ActiveDuts() & 0x0F);
+  if (fail == 0) return ALG_OK;
+  const int answer = MisCompareAddr(VERIFY, fail, DeviceAddrCompute(block, page), last);
+  if (m_PageAllowance != 0) LogBitErrors(fail, out, block, page);
+  return (answer == 0 || ActiveDuts() == 0) ? ALG_FAIL_STOP : ALG_OK;
+}
+
+int StdNand::PageVerifySet(std::uint32_t block, std::uint32_t page, std::uint8_t* const* buffers,
+                           std::uint32_t length) {
+  const std::uint16_t mask = m_IDCompMask;
+  m_CompareMaskReg_p.Write(mask);
+  const bool wide = m_DataWidth == 16;
+  const std::uint8_t sockets = ActiveDuts();
+  std::uint32_t count[4] = {0, 0, 0, 0};
+  std::uint32_t out[4] = {0, 0, 0, 0};
+  std::uint8_t fail = 0;
+  std::uint16_t last = 0;
+  for (std::uint32_t i = 0; i < length; ++i) {
+    (void)m_NandAPI_p->m_GangData_p.Read();  // one read strobe on every socket
+    for (int d = 0; d < 4; ++d) {
+      const std::uint8_t* buf = buffers[d];
+      if (buf == nullptr || (sockets & (1u << d)) == 0) continue;
+      const std::uint16_t want =
+          wide ? static_cast<std::uint16_t>((buf[2 * i] << 8) | buf[2 * i + 1]) : static_cast<std::uint16_t>(buf[i]);
+      last = want;
+      const auto diff = static_cast<std::uint16_t>((m_DutReadReg_p[d].Read() ^ want) & ~mask);
+      if (diff == 0) continue;
+      if (m_PageAllowance == 0) {
+        fail = static_cast<std::uint8_t>(fail | (1u << d));
+        continue;
+      }
+      if (count[d] > m_PageAllowance) continue;
+      count[d] += static_cast<std::uint32_t>(std::popcount(diff));
+      if (count[d] > m_PageAllowance) {
+        out[d] = i | (count[d] << 24);
+        fail = static_cast<std::uint8_t>(fail | (1u << d));
+      }
+    }
+  }
+  if (m_PageAllowance != 0) {
+    std::uint32_t counts[4];
+    for (int d = 0; d < 4; ++d) counts[d] = out[d] >> 24;
+    ProcessVerifyBitFail(block, page, 0, counts);
+  }
+  if (fail == 0) return ALG_OK;
+  const int answer = MisCompareAddr(VERIFY, fail, DeviceAddrCompute(block, page), last);
+  if (m_PageAllowance != 0) LogBitErrors(fail, out, block, page);
+  return (answer == 0 || ActiveDuts() == 0) ? ALG_FAIL_STOP : ALG_OK;
+}
+
+std::uint8_t StdNand::ProcessVerifyBitFail(std::uint32_t block, std::uint32_t page, std::uint8_t failMask,
+                                           const std::uint32_t* counts) {
+  std::uint32_t reg = 0;
+  if (counts == nullptr) {
+    reg = m_NandAPI_p->m_SM_BITERR_REG.Read();
+    if (reg == 0) return failMask;
+  }
+  char line[128];
+  for (int d = 0; d < 4; ++d) {
+    std::uint32_t n = 0;
+    if (counts != nullptr) {
+      if (counts[d] == 0) continue;
+      n = counts[d];
+    } else {
+      if ((failMask & (1u << d)) == 0 || (failMask & (1u << (4 + d))) != 0) continue;
+      n = (reg >> (4 * d)) & 0xFu;
+    }
+    const int socket = 4 - d;
+    if (n <= m_PageAllowance && n <= m_BlockAllowance[d]) {
+      dbgprintf("Verify blk %d page %d - pass Skt%d (%d bit-errors)", static_cast<int>(block), static_cast<int>(page),
+                socket, static_cast<int>(n));
+      failMask = static_cast<std::uint8_t>(failMask & ~(1u << d));
+    } else {
+      std::snprintf(line, sizeof line, "Verify blk %d page %d - fail Skt%d (%d bit-errors)", static_cast<int>(block),
+                    static_cast<int>(page), socket, static_cast<int>(n));
+      LM_Phapi::Post2EvtLog(line);
+    }
+    if (m_BlockAllowance[d] >= n) {
+      m_BlockAllowance[d] -= n;
+    } else {
+      std::snprintf(line, sizeof line,
+                    "Verify blk %d page %d - fail Skt%d (%d bit-errors, only %d bit-errors left allowed in this block)",
+                    static_cast<int>(block), static_cast<int>(page), socket, static_cast<int>(n),
+                    static_cast<int>(m_BlockAllowance[d]));
+      LM_Phapi::Post2EvtLog(line);
+      m_BlockAllowance[d] = 0;
+    }
+  }
+  return failMask;
+}
+
+// ---------------------------------------------------------------------------
+// Read: the selected socket's pages into the scheme's buffers.
+
+int StdNand::Read(ImagePageInfo& info) {
+  if (m_NandAPI_p == nullptr || m_bb_mgr_p == nullptr) {
+    LM_Phapi::ExceptionThrow(EXC_RUNTIME, __LINE__, kFile, "Initialization failed");
+    return ALG_DEVICE_FAIL;
+  }
+  SwitchToDie(0);
+  std::uint32_t end = info.start_blk + info.num_blks;
+  const std::uint32_t limit = m_bb_mgr_p->NumBlocksReadGet();
+  if (end > limit) end = limit;
+  if (ResetDevice() != ALG_OK) return ALG_DEVICE_FAIL;
+  CESet(true);
+  m_FlashAPI_p->SktModeSet(1);
+  int result = ALG_OK;
+  const bool wide = m_DataWidth == 16;
+  for (std::uint32_t b = info.start_blk; b < end && result == ALG_OK; ++b) {
+    if (m_FlashAPI_p->SectorSelectGet(1, b + BlockIndexOffset) == 0) continue;
+    if (m_FlashAPI_p->SysEvtChk() != 0) {
+      result = ALG_STOPPED;
+      break;
+    }
+    std::uint32_t phys[4] = {0, 0, 0, 0};
+    std::uint32_t die_blocks[4];
+    std::uint32_t die_index[4];
+    BlockNumTranslate(b, phys, die_blocks, die_index);
+    if (SetChipECC(QueryExpOnChipECCState(b)) != ALG_OK) {
+      result = ALG_DEVICE_FAIL;
+      break;
+    }
+    for (std::uint32_t p = 0; p < PagesPerBlock && result == ALG_OK; ++p) {
+      const std::uint32_t words = m_bb_mgr_p->NumWordsReadPerPageGet(b, p);
+      std::uint8_t* dest = nullptr;
+      m_bb_mgr_p->PageDataGetRead(b, p, dest, info);
+      if (dest == nullptr) continue;
+      if (PageRead(b, die_blocks, p) != ALG_OK) {
+        result = ALG_ADDRESS_FAIL;
+        break;
+      }
+      m_FlashAPI_p->SktModeSet(2);
+      for (std::uint32_t i = 0; i < words; ++i) {
+        const std::uint16_t w = m_NandAPI_p->m_SingleData_p.Read();
+        if (wide) {
+          dest[2 * i] = static_cast<std::uint8_t>(w >> 8);
+          dest[2 * i + 1] = static_cast<std::uint8_t>(w & 0xFFu);
+        } else {
+          dest[i] = static_cast<std::uint8_t>(w & 0xFFu);
+        }
+      }
+      m_FlashAPI_p->SktModeSet(1);
+    }
+  }
+  m_FlashAPI_p->SktModeSet(1);
+  if (result == ALG_OK && ResetDevice() != ALG_OK) result = ALG_DEVICE_FAIL;
+  return result;
+}
