@@ -1,6 +1,9 @@
-// Registry record of BBMgr_MODE4. The scheme is not built yet: choosing it ends
-// set-up with "Error constructing BadBlocking Scheme" before anything is
-// erased or programmed.
+#include "bbm/skip/BBMgr_MODE4.h"
+
 #include "bbm/BBSchemeRecord.h"
 
-BB_SCHEME_PLACEHOLDER(0x35, "Techsonic Mode4 style", "..\\BBMgr_MODE4");
+BB_SCHEME_RECORD(0x35, "Techsonic Mode4 style", "..\\BBMgr_MODE4", &BBMgr_MODE4::Construct);
+
+BadBlockMgr* BBMgr_MODE4::Construct(BB_SCHEME_PARAMS* params) {
+  return Place<BBMgr_MODE4>(params);
+}

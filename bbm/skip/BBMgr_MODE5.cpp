@@ -1,6 +1,9 @@
-// Registry record of BBMgr_MODE5. The scheme is not built yet: choosing it ends
-// set-up with "Error constructing BadBlocking Scheme" before anything is
-// erased or programmed.
+#include "bbm/skip/BBMgr_MODE5.h"
+
 #include "bbm/BBSchemeRecord.h"
 
-BB_SCHEME_PLACEHOLDER(0x48, "Techsonic Mode5 style", "..\\BBMgr_MODE5");
+BB_SCHEME_RECORD(0x48, "Techsonic Mode5 style", "..\\BBMgr_MODE5", &BBMgr_MODE5::Construct);
+
+BadBlockMgr* BBMgr_MODE5::Construct(BB_SCHEME_PARAMS* params) {
+  return Place<BBMgr_MODE5>(params);
+}

@@ -192,7 +192,9 @@ TEST(Registry, HoldsEveryRecordInLinkOrderWithDistinctIds) {
     static const std::set<std::uint32_t> kMultiPartition = {
         0x1A, 0x103, 0xBE, 0x99, 0xDD, 0xD9, 0x69, 0x74, 0x88, 0x42, 0xD7, 0x78, 0x95};
     const bool provided = base || kMultiPartition.count(kRecords[i].id) != 0;
-    EXPECT_EQ(CtrOf(q) != nullptr, provided);
+    // The skip schemes that write bad-block tables.
+    static const std::set<std::uint32_t> kTableSkip = {0x35, 0x48};
+    EXPECT_EQ(CtrOf(q) != nullptr, provided || kTableSkip.count(kRecords[i].id) != 0);
     // Any other query is refused and writes nothing.
     for (int other : {4, 5, -1, 255}) {
       void* out = &seen;

@@ -27,21 +27,29 @@ TEST(SimprogSchemes, ListsEveryRecordInRegistryOrder) {
   ASSERT_EQ(lines.size(), 129u);
   EXPECT_EQ(lines[0], "0x0 \"None\" provided");
   EXPECT_EQ(lines[1], "0x1 \"Skip Bad Blocks\" provided");
-  EXPECT_EQ(lines[2], "0x35 \"Techsonic Mode4 style\" not provided");
+  EXPECT_EQ(lines[2], "0x35 \"Techsonic Mode4 style\" provided");
   EXPECT_EQ(lines[15], "0x6 \"Qualcomm MSM6100 style\" provided");
   EXPECT_EQ(lines[58], "0xAD \"Generic MPF NFC_IMX_ECC & BBT\" not provided");
   EXPECT_EQ(lines[128], "0x11C \"MPF - Davinci\" not provided");
   std::set<std::string> ids;
   int provided = 0;
+  // The skip schemes that write bad-block tables, counted apart.
+  const std::set<std::string> table_skip = {"0x35", "0x48"};
+  int table_skip_provided = 0;
   for (const auto& line : lines) {
     ids.insert(line.substr(0, line.find(' ')));
     if (line.ends_with("\" provided")) {
+      if (table_skip.count(line.substr(0, line.find(' '))) != 0) {
+        ++table_skip_provided;
+        continue;
+      }
       ++provided;
     } else {
       EXPECT_TRUE(line.ends_with("\" not provided")) << line;
     }
   }
   EXPECT_EQ(ids.size(), 129u);
+  EXPECT_EQ(table_skip_provided, 2);
   // The three base schemes and the thirteen multi-partition schemes.
   EXPECT_EQ(provided, 16);
   EXPECT_EQ(lines[16], "0x1A \"Qualcomm Multiple Partition style\" provided");

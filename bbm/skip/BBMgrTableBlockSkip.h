@@ -1,0 +1,184 @@
+// The Techsonic table-block skip (Mode4, Mode5): the image one block higher
+// than the classic skip, and, without a block offset, a per-socket bad-block
+// table page in every page of the first good block. The two schemes differ
+// only in the table's name text, the width of its count and its first list
+// byte; Traits gives them:
+//
+//   static constexpr const char* kName;       13 characters at bytes 0-12
+//   static constexpr bool kWideCount;         16-bit count at 16-17, else one byte at 16
+//   static constexpr std::uint32_t kListAt;   first byte of the list
+//   static constexpr const char* kClass;      class name, for traces
+//   static constexpr const char* kFile;       source file name, for raises
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "bbm/BBMgrSocketFail.h"
+#include "bbm/BBMgr_Skip.h"
+#include "bbm/skip/TableSkipCommon.h"
+#include "include/ByteOrder.h"
+#include "platform/ose/ose.h"
+
+template <class Traits>
+class BBMgrTableBlockSkip : public BBMgr_Skip {
+ public:
+  // Key of the block offset setting (optional, blocks, preset 0).
+  static constexpr const char* m_spec_func_offset = "device blocks offset";
+
+  BBMgrTableBlockSkip(std::uint32_t dev_blocks, std::uint32_t img_blocks,
+                      std::uint32_t blk_pages, std::uint32_t blk_bad_max,
+                      std::uint32_t page_size, std::uint32_t spare_size, FlashProgAPI* host,
+                      std::uint8_t bus_bits, std::uint32_t die_avail_start,
+                      std::uint32_t die_img_start, std::uint32_t die_avail_end,
+                      std::uint32_t die_img_end, std::uint32_t dev_avail_size,
+                      std::uint32_t bb_mark_offset)
+      : BBMgr_Skip(dev_blocks, img_blocks, blk_pages, blk_bad_max, page_size, spare_size, host,
+                   bus_bits, die_avail_start, die_img_start, die_avail_end, die_img_end,
+                   dev_avail_size, bb_mark_offset) {}
+
+  ~BBMgrTableBlockSkip() override {
+    dbgprintf("%s: dtor\n", Traits::kClass);
+    FreePages();
+  }
+
+  // Listed blocks the table page of this format holds.
+  std::uint32_t TableCapacity() const {
+    const std::uint32_t room =
+        m_page_sz_bytes > Traits::kListAt ? (m_page_sz_bytes - Traits::kListAt) / 2 : 0;
+    // The count field holds the listed count + 1.
+    const std::uint32_t count_max = Traits::kWideCount ? 0xFFFEu : 0xFEu;
+    return room < count_max ? room : count_max;
+  }
+
+  void Initialize() override {
+    BadBlockMgr::Initialize();
+    m_offset = 0;
+    m_flashapi_p->SFValueGet(m_spec_func_offset, &m_offset);
+    // An offset at or past the device less its allowance leaves no room.
+    const std::int64_t room = static_cast<std::int64_t>(m_dev_blocks) - m_blk_bad_max;
+    if (m_offset != 0 && static_cast<std::int64_t>(m_offset) >= room) {
+      Raise(EXC_RUNTIME, __LINE__, Traits::kFile,
+            "the value of 'device blocks offset' is over range!");
+    }
+    FreePages();
+    for (auto& page : m_pages) {
+      page = static_cast<std::uint8_t*>(m_flashapi_p->MemAlloc(m_page_sz_bytes));
+      if (!page) {
+        FreePages();
+        Raise(EXC_RUNTIME, __LINE__, Traits::kFile, bbm::tableskip::kNoTableMemory);
+      }
+      std::memset(page, 0xFF, m_page_sz_bytes);
+    }
+    for (auto& f : m_failed) f = false;
+    const std::uint32_t n = NumBlocksProgGet();
+    if (n > 0) {
+      m_flashapi_p->SectorSelectSet(1, n - 1, 1);
+      m_flashapi_p->SectorSelectSet(0, n - 1, 1);
+      m_flashapi_p->SectorSelectUpdate();
+    }
+  }
+
+  std::uint32_t NumBlocksProgGet() override {
+    return NumBlocksReadGet() + (m_offset == 0 ? 1u : 0u);
+  }
+
+  std::uint32_t NumBlocksReadGet() override {
+    const std::int64_t room = static_cast<std::int64_t>(m_dev_blocks) - m_offset - m_blk_bad_max;
+    if (room <= 0) return 0;
+    return m_img_blocks < room ? m_img_blocks : static_cast<std::uint32_t>(room);
+  }
+
+  void BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) override {
+    const std::uint32_t n = NumBlocksProgGet();
+    if (m_offset == 0 && n > 0 && logical == n - 1) {
+      BBMgr_Skip::BlockNumTranslate(0, out, 0);
+    } else {
+      BBMgr_Skip::BlockNumTranslate(logical + m_offset + 1, out, 0);
+    }
+    for (int d = 0; d < kSockets; ++d) {
+      if (m_failed[d]) out[d] = bbm::tableskip::kNoBlock;
+    }
+  }
+  using BBMgr_Skip::BlockNumTranslate;
+
+  void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
+                   std::uint8_t* data[4], ImagePageInfo& info) override {
+    const std::uint32_t n = NumBlocksProgGet();
+    if (block >= n || page >= m_blk_pages) Raise(EXC_BBM_RANGE, __LINE__, Traits::kFile, nullptr);
+    if (m_offset == 0 && block == n - 1) {
+      mode = DATA_MODE_PER_DUT;
+      for (int d = 0; d < kSockets; ++d) data[d] = m_table_ok[d] ? m_pages[d] : nullptr;
+      return;
+    }
+    BadBlockMgr::PageDataGet(block, page, mode, data, info);
+  }
+
+  bool BadBlocksReadNotify() override {
+    if (BadBlockMgr::BadBlocksReadNotify()) return true;
+    bbm::SocketFailReport fails;
+    const std::uint16_t active = bbm::tableskip::ActiveDuts();
+    // Good blocks the layout takes: every block up to the last one translated.
+    const std::uint32_t n = NumBlocksProgGet();
+    const std::uint64_t needed =
+        m_offset == 0 ? n : static_cast<std::uint64_t>(n) + m_offset + 1;
+    for (int d = 0; d < kSockets; ++d) {
+      m_table_ok[d] = false;
+      const std::uint32_t listed = bbm::tableskip::InUse(*this, d);
+      if (active & (1u << d)) {
+        if (bbm::tableskip::GoodBlocks(*this, d) < needed) {
+          m_failed[d] = true;
+          bbm::tableskip::FailSocket(m_flashapi_p, fails, d, bbm::tableskip::kLayoutDoesNotFit);
+          continue;
+        }
+        if (m_offset == 0 && listed > TableCapacity()) {
+          m_failed[d] = true;
+          bbm::tableskip::FailSocket(m_flashapi_p, fails, d, bbm::tableskip::kTableDoesNotFit);
+          continue;
+        }
+      }
+      if (listed > TableCapacity()) continue;
+      BuildTable(d, listed);
+      m_table_ok[d] = true;
+    }
+    return fails.StopAnswered();
+  }
+
+  // The table page of socket d (m_page_sz_bytes bytes).
+  const std::uint8_t* TablePage(int d) const { return m_pages[d]; }
+  bool SocketFailed(int d) const { return m_failed[d]; }
+
+ private:
+  void FreePages() {
+    for (auto& page : m_pages) {
+      if (page) m_flashapi_p->MemFree(page);
+      page = nullptr;
+    }
+  }
+
+  void BuildTable(int d, std::uint32_t listed) {
+    std::uint8_t* p = m_pages[d];
+    std::memset(p, 0xFF, m_page_sz_bytes);
+    std::memcpy(p, Traits::kName, 13);
+    p[13] = 0x00;
+    const std::uint32_t count = listed + 1;
+    if (Traits::kWideCount) {
+      bo::StoreLE16(p + 16, static_cast<std::uint16_t>(count));
+      p[18] = 0x00;
+      p[19] = 0x00;
+    } else {
+      p[16] = static_cast<std::uint8_t>(count & 0xFF);
+      p[17] = 0x00;
+      p[18] = 0x00;
+    }
+    for (std::uint32_t i = 0; i < listed; ++i) {
+      bo::StoreLE16(p + Traits::kListAt + 2 * i,
+                    static_cast<std::uint16_t>(m_bad_blk_table[d][i].blk & 0xFFFF));
+    }
+  }
+
+  std::uint32_t m_offset = 0;
+  std::uint8_t* m_pages[kSockets] = {};
+  bool m_table_ok[kSockets] = {};
+  bool m_failed[kSockets] = {};
+};
