@@ -1,6 +1,6 @@
-// Registry record of BBMgr_Skip_3ByteECC. The scheme is not built yet: choosing it ends
-// set-up with "Error constructing BadBlocking Scheme" before anything is
-// erased or programmed.
+// Registry record only: the scheme is BBMgr_Skip in every respect but this
+// record.
+#include "bbm/BBMgr_Skip.h"
 #include "bbm/BBSchemeRecord.h"
 
-BB_SCHEME_PLACEHOLDER(0x116, "Skip With 3 ByteECC", "..\\BBMgr_Skip_3ByteECC");
+BB_SCHEME_RECORD(0x116, "Skip With 3 ByteECC", "..\\BBMgr_Skip", &BBMgr_Skip::Construct);

@@ -1,6 +1,6 @@
-// Registry record of BBMgr_Skip_Atmel_BBM_Largepage. The scheme is not built yet: choosing it ends
-// set-up with "Error constructing BadBlocking Scheme" before anything is
-// erased or programmed.
+// Registry record only: the scheme is BBMgr_Skip in every respect but this
+// record.
+#include "bbm/BBMgr_Skip.h"
 #include "bbm/BBSchemeRecord.h"
 
-BB_SCHEME_PLACEHOLDER(0xB5, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_BBM_Largepage");
+BB_SCHEME_RECORD(0xB5, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip", &BBMgr_Skip::Construct);

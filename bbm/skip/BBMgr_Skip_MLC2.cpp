@@ -1,6 +1,25 @@
-// Registry record of BBMgr_Skip_MLC2. The scheme is not built yet: choosing it ends
-// set-up with "Error constructing BadBlocking Scheme" before anything is
-// erased or programmed.
+// Classic skip; pages 4 to 9, 126 and 127 of logical block 0 stay unprogrammed.
 #include "bbm/BBSchemeRecord.h"
+#include "bbm/skip/SkipVariants.h"
+#include "platform/ose/ose.h"
 
-BB_SCHEME_PLACEHOLDER(0x8A, "Skip bad blocks MLC2", "..\\BBMgr_Skip_MLC2");
+namespace {
+constexpr const char* kFile = "..\\BBMgr_Skip_MLC2";
+}
+
+BB_SCHEME_RECORD(0x8A, "Skip bad blocks MLC2", kFile, &BBMgr_Skip_MLC2::Construct);
+
+BadBlockMgr* BBMgr_Skip_MLC2::Construct(BB_SCHEME_PARAMS* params) {
+  return Place<BBMgr_Skip_MLC2>(params);
+}
+
+BBMgr_Skip_MLC2::~BBMgr_Skip_MLC2() { dbgprintf("BBMgr_Skip_MLC2: dtor\n"); }
+
+BB_SKIP_OWN_TRANSLATION_DEFS(BBMgr_Skip_MLC2, kFile);
+
+void BBMgr_Skip_MLC2::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
+                                  std::uint8_t* data[4], ImagePageInfo& info) {
+  BadBlockMgr::PageDataGet(block, page, mode, data, info);
+  bbm::NullBlock0Pages(block, page, mode, data, bbm::kMlc2Block0Pages,
+                       sizeof bbm::kMlc2Block0Pages);
+}

@@ -193,7 +193,7 @@ TEST(Registry, HoldsEveryRecordInLinkOrderWithDistinctIds) {
         0x1A, 0x103, 0xBE, 0x99, 0xDD, 0xD9, 0x69, 0x74, 0x88, 0x42, 0xD7, 0x78, 0x95};
     const bool provided = base || kMultiPartition.count(kRecords[i].id) != 0;
     // The skip schemes that write bad-block tables.
-    static const std::set<std::uint32_t> kTableSkip = {0x35, 0x48};
+    static const std::set<std::uint32_t> kTableSkip = {0x35, 0x48, 0x27, 0xA6};
     EXPECT_EQ(CtrOf(q) != nullptr, provided || kTableSkip.count(kRecords[i].id) != 0);
     // Any other query is refused and writes nothing.
     for (int other : {4, 5, -1, 255}) {

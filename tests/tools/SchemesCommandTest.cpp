@@ -34,7 +34,7 @@ TEST(SimprogSchemes, ListsEveryRecordInRegistryOrder) {
   std::set<std::string> ids;
   int provided = 0;
   // The skip schemes that write bad-block tables, counted apart.
-  const std::set<std::string> table_skip = {"0x35", "0x48"};
+  const std::set<std::string> table_skip = {"0x35", "0x48", "0x27", "0xA6"};
   int table_skip_provided = 0;
   for (const auto& line : lines) {
     ids.insert(line.substr(0, line.find(' ')));
@@ -49,7 +49,7 @@ TEST(SimprogSchemes, ListsEveryRecordInRegistryOrder) {
     }
   }
   EXPECT_EQ(ids.size(), 129u);
-  EXPECT_EQ(table_skip_provided, 2);
+  EXPECT_EQ(table_skip_provided, 4);
   // The three base schemes and the thirteen multi-partition schemes.
   EXPECT_EQ(provided, 16);
   EXPECT_EQ(lines[16], "0x1A \"Qualcomm Multiple Partition style\" provided");

@@ -1,0 +1,49 @@
+// PalmOne skip: the classic layout with a bad-block table page in page 15
+// of logical block 0.
+#pragma once
+
+#include <cstdint>
+
+#include "bbm/BadBlockMgr.h"
+
+class BBMgr_Skip_PalmOne : public BadBlockMgr {
+ public:
+  BBMgr_Skip_PalmOne(std::uint32_t dev_blocks, std::uint32_t img_blocks, std::uint32_t blk_pages,
+                     std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
+                     FlashProgAPI* host, std::uint8_t bus_bits, std::uint32_t die_avail_start,
+                     std::uint32_t die_img_start, std::uint32_t die_avail_end,
+                     std::uint32_t die_img_end, std::uint32_t dev_avail_size,
+                     std::uint32_t bb_mark_offset);
+  ~BBMgr_Skip_PalmOne() override;
+
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
+
+  void Initialize() override;
+  void BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) override;
+  std::uint32_t NumBlocksProgGet() override;
+  std::uint32_t NumBlocksReadGet() override;
+  void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
+                   std::uint8_t* data[4], ImagePageInfo& info) override;
+  bool BadBlocksReadNotify() override;
+
+  // Listed blocks the table page holds.
+  std::uint32_t TableCapacity() const;
+  const std::uint8_t* TablePage(int d) const { return m_sockets[d].page; }
+
+ private:
+  struct Socket {
+    std::uint8_t* page = nullptr;  // the table page, m_page_sz_bytes
+    std::uint8_t* list = nullptr;  // listed blocks, 32-bit little-endian
+    std::uint8_t* low = nullptr;   // low bytes of the listed blocks
+    std::uint8_t* high = nullptr;  // high bytes of the listed blocks
+    std::uint32_t count = 0;
+    bool table_ok = false;
+  };
+  void FreeAll();
+  void BuildTable(int d);
+
+  std::uint32_t m_magic_begin = 0;
+  std::uint32_t m_magic_end = 0;
+  std::uint32_t m_list_room = 0;
+  Socket m_sockets[kSockets];
+};
