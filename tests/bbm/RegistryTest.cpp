@@ -191,7 +191,12 @@ TEST(Registry, HoldsEveryRecordInLinkOrderWithDistinctIds) {
     // The multi-partition schemes built so far.
     static const std::set<std::uint32_t> kMultiPartition = {
         0x1A, 0x103, 0xBE, 0x99, 0xDD, 0xD9, 0x69, 0x74, 0x88, 0x42, 0xD7, 0x78, 0x95};
-    const bool provided = base || kMultiPartition.count(kRecords[i].id) != 0;
+    // The skip variants.
+    static const std::set<std::uint32_t> kSkipVariants = {
+        0x3C, 0xC0, 0x62, 0x8A, 0xB0, 0xBA, 0x8B, 0xFB, 0xB5, 0x116,
+        0x17, 0x96, 0x92, 0xD1, 0x58, 0x5E, 0x6B, 0xFE, 0x15, 0x36};
+    const bool provided = base || kMultiPartition.count(kRecords[i].id) != 0 ||
+                          kSkipVariants.count(kRecords[i].id) != 0;
     // The skip schemes that write bad-block tables.
     static const std::set<std::uint32_t> kTableSkip = {0x35, 0x48, 0x27, 0xA6};
     EXPECT_EQ(CtrOf(q) != nullptr, provided || kTableSkip.count(kRecords[i].id) != 0);

@@ -50,8 +50,11 @@ TEST(SimprogSchemes, ListsEveryRecordInRegistryOrder) {
   }
   EXPECT_EQ(ids.size(), 129u);
   EXPECT_EQ(table_skip_provided, 4);
-  // The three base schemes and the thirteen multi-partition schemes.
-  EXPECT_EQ(provided, 16);
+  // The three base schemes, the thirteen multi-partition schemes and the
+  // twenty skip variants.
+  EXPECT_EQ(provided, 36);
+  EXPECT_EQ(lines[9], "0x3C \"Skip with Specail Bad Block Mark\" provided");
+  EXPECT_EQ(lines[123], "0x116 \"Skip With 3 ByteECC\" provided");
   EXPECT_EQ(lines[16], "0x1A \"Qualcomm Multiple Partition style\" provided");
 }
 
