@@ -103,15 +103,112 @@ SchemeDriver::Result SchemeDriver::SetUp() {
   });
 }
 
+void SchemeDriver::SetDevicePage(int dut, std::uint32_t block, std::uint32_t page, std::vector<std::uint8_t> bytes) {
+  device_pages_[dut][{block, page}] = std::move(bytes);
+}
+
+std::uint16_t SchemeDriver::BusWord(int dut, std::uint32_t block, std::uint32_t page, std::uint32_t word) const {
+  const auto& pages = device_pages_[dut];
+  const auto it = pages.find({block, page});
+  const bool wide = params_.bus_bits == 16;
+  auto byte = [&](std::size_t i) -> std::uint16_t {
+    if (it == pages.end() || i >= it->second.size()) return 0xFF;
+    return it->second[i];
+  };
+  // An 8-bit bus gives the device's byte in bits 0 to 7.
+  if (!wide) return byte(word);
+  return static_cast<std::uint16_t>(byte(2 * std::size_t{word}) << 8 | byte(2 * std::size_t{word} + 1));
+}
+
+void SchemeDriver::FactoryMarks(std::uint8_t taking_part) {
+  for (int d = 0; d < 4; ++d) {
+    if (!(taking_part & (1u << d))) continue;
+    for (std::uint32_t b : factory_bad_[d]) {
+      if (b < info_.size()) info_[b] |= static_cast<std::uint8_t>(1u << d);
+    }
+  }
+}
+
+// As the device algorithm's scan: the page-check style compares each named
+// page under the scheme's masks (result word w: bit d when DUT d differed),
+// the table style hands each table page over per socket; the scheme may
+// fill the bytes itself afterwards, and after a table scan without them the
+// factory marks decide.
+bool SchemeDriver::Scan(std::uint8_t taking_part) {
+  const BBMARK_STYLE_E style = style_.value_or(BBMARK_DEFAULT);
+  const std::uint32_t words = params_.page_size + params_.spare_size;
+  auto scheme_info = [&] {
+    std::vector<std::uint8_t> copy = info_;
+    Note("BB_GetBadBlockInfo");
+    if (!scheme_->BB_GetBadBlockInfo(copy.data())) return false;
+    for (std::size_t b = 0; b < info_.size(); ++b) info_[b] = static_cast<std::uint8_t>(copy[b] & taking_part);
+    return true;
+  };
+  if (style == BBMARK_PAGECHECK) {
+    std::vector<std::uint16_t> expected(words), mask(words), result(words);
+    for (std::uint32_t b = 0; b < params_.dev_blocks; ++b) {
+      const int checks = scheme_->BB_MarkGetNumPages(static_cast<int>(b));
+      for (int i = 0; i < checks; ++i) {
+        int page = 0;
+        std::fill(expected.begin(), expected.end(), 0xFFFF);
+        std::fill(mask.begin(), mask.end(), 0xFFFF);
+        if (scheme_->BB_MarkQueryPage(i, static_cast<int>(b), page, expected.data(), mask.data()) == 0) continue;
+        EXPECT_TRUE(page >= 0 && static_cast<std::uint32_t>(page) < params_.blk_pages)
+            << "check " << i << " of block " << b << " names page " << page;
+        if (page < 0 || static_cast<std::uint32_t>(page) >= params_.blk_pages) return false;
+        for (std::uint32_t w = 0; w < words; ++w) {
+          std::uint16_t flags = 0;
+          for (int d = 0; d < 4; ++d) {
+            if (!(taking_part & (1u << d))) continue;
+            const auto word = BusWord(d, b, static_cast<std::uint32_t>(page), w);
+            if (((word ^ expected[w]) & ~mask[w] & 0xFFFFu) != 0) flags = static_cast<std::uint16_t>(flags | (1u << d));
+          }
+          result[w] = flags;
+        }
+        const std::uint16_t r = scheme_->BB_MarkAnalyzePageResult(i, static_cast<int>(b), result.data());
+        if (((r >> 8) & taking_part) != 0) return false;
+        info_[b] = static_cast<std::uint8_t>(info_[b] | (r & taking_part));
+      }
+    }
+    scheme_info();
+  } else if (style == BBMARK_TABLE) {
+    if (scheme_->BB_InitialHandleBBMark() != 0) {
+      std::vector<std::uint16_t> buffers(4 * static_cast<std::size_t>(words));
+      std::uint16_t* bufs[4];
+      for (int d = 0; d < 4; ++d) bufs[d] = buffers.data() + static_cast<std::size_t>(d) * words;
+      const int pages = scheme_->BB_TableGetNumPages();
+      for (int i = 0; i < pages; ++i) {
+        int block = 0;
+        int page = 0;
+        if (!scheme_->BB_TableQueryPage(i, block, page)) continue;
+        const bool inside = block >= 0 && static_cast<std::uint32_t>(block) < params_.dev_blocks && page >= 0 &&
+                            static_cast<std::uint32_t>(page) < params_.blk_pages;
+        EXPECT_TRUE(inside) << "table page " << i << " at block " << block << " page " << page;
+        if (!inside) return false;
+        for (int d = 0; d < 4; ++d) {
+          for (std::uint32_t w = 0; w < words; ++w) {
+            bufs[d][w] = BusWord(d, static_cast<std::uint32_t>(block), static_cast<std::uint32_t>(page), w);
+          }
+        }
+        if (scheme_->BB_TableAnalyzeResult(i, bufs) == 0) break;
+      }
+    }
+    if (!scheme_info()) FactoryMarks(taking_part);
+  } else {
+    FactoryMarks(taking_part);
+  }
+  return true;
+}
+
 SchemeDriver::Result SchemeDriver::ReportBadBlocks() {
   return host_->Call(DEV_OP_NONE, [this] {
     const std::uint8_t taking_part = host_->TakingPartMask();
     info_.assign(params_.dev_blocks, 0);
-    for (int d = 0; d < 4; ++d) {
-      if (!(taking_part & (1u << d))) continue;
-      for (std::uint32_t b : factory_bad_[d]) {
-        if (b < info_.size()) info_[b] |= static_cast<std::uint8_t>(1u << d);
-      }
+    scan_ended_early_ = false;
+    if (!Scan(taking_part)) {
+      scan_ended_early_ = true;
+      host_->ScanFailSet(true);
+      return static_cast<int>(ALG_DEVICE_FAIL);
     }
     int count = 0;
     std::uint32_t* blocks = nullptr;

@@ -91,6 +91,12 @@ class SchemeDriver {
   // ---- Bad blocks of a power-up scan, per DUT (index 0 to 3). Only sockets
   // taking part report theirs.
   void SetFactoryBad(int dut, std::vector<std::uint32_t> blocks);
+  // A page of DUT d's device (main and spare bytes, as the bus reads them),
+  // for the page-check and table styles; pages not given read erased.
+  void SetDevicePage(int dut, std::uint32_t block, std::uint32_t page, std::vector<std::uint8_t> bytes);
+  // The page-check scan gave up (a result's high byte named a socket taking
+  // part): nothing was reported to the scheme.
+  bool ScanEndedEarly() const { return scan_ended_early_; }
   Result ReportBadBlocks();
   const std::vector<std::uint8_t>& BadBlockInfo() const { return info_; }
   int BlocksToMarkBadAnswer() const { return mark_bad_answer_; }
@@ -163,6 +169,13 @@ class SchemeDriver {
   std::uint32_t mark_offset_ = 0;
   std::optional<BBMARK_STYLE_E> style_;
   std::array<std::vector<std::uint32_t>, 4> factory_bad_;
+  std::array<std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>>, 4> device_pages_;
+  bool scan_ended_early_ = false;
+  // The scan of the style the scheme asked for, into info_; false when it
+  // ended early.
+  bool Scan(std::uint8_t taking_part);
+  void FactoryMarks(std::uint8_t taking_part);
+  std::uint16_t BusWord(int dut, std::uint32_t block, std::uint32_t page, std::uint32_t word) const;
   std::vector<std::uint8_t> info_;
   int mark_bad_answer_ = 0;
   std::array<ExpectedDevice, 4> expected_;
