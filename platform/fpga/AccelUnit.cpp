@@ -389,7 +389,6 @@ void AccelUnit::WaitReady(const std::array<bool, 4>& dut, std::array<bool, 4>& r
 
 void AccelUnit::Start(std::uint32_t kind) {
   if (!CheckStart(kind)) return;
-  ++starts_;
   const std::size_t n = start_ & 0xFFFFu;
   const bool second = (start_ & kStartSecond) != 0;
   const bool continued = kind == sm_layout::kCtrlContinueCompare;
@@ -423,6 +422,7 @@ void AccelUnit::Start(std::uint32_t kind) {
   const int cycles = static_cast<int>(count_ & 7u);
   const std::size_t set = second ? sm_layout::kAddrSet2Word : 0;
   // The page as the machine reads it from its buffer, once for every DUT.
+  ++starts_;
   source_.resize(n);
   const BramWindow window = source_page_ram_                 ? BramWindow::kPageRam
                             : source_base_ >= 0x10000 ? BramWindow::kSecond
