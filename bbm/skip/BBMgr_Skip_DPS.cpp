@@ -1,6 +1,187 @@
-// Registry record of BBMgr_Skip_DPS. The scheme is not built yet: choosing it ends
-// set-up with "Error constructing BadBlocking Scheme" before anything is
-// erased or programmed.
-#include "bbm/BBSchemeRecord.h"
+// Skip with DPS descriptor patching.
+#include "bbm/skip/BBMgr_Skip_DPS.h"
 
-BB_SCHEME_PLACEHOLDER(0x54, "Skip with DPS", "..\\BBMgr_Skip_DPS");
+#include <array>
+#include <cstring>
+#include <span>
+
+#include "bbm/BBSchemeRecord.h"
+#include "bbm/BBMgrSocketFail.h"
+#include "bbm/skip/TableSkipCommon.h"
+#include "ecc/Hamming512.h"
+#include "include/ByteOrder.h"
+#include "platform/ose/ose.h"
+
+BB_SCHEME_RECORD(0x54, "Skip with DPS", "..\\BBMgr_Skip_DPS", &BBMgr_Skip_DPS::Construct);
+
+namespace {
+constexpr const char* kFile = "..\\BBMgr_Skip_DPS";
+constexpr std::uint32_t kMainBytes = 2048;
+constexpr std::uint32_t kSpareBytes = 64;
+constexpr std::uint32_t kSectorBytes = 528;  // 512 data bytes and 16 spare bytes
+constexpr std::uint32_t kTopBlocks = 4;
+
+constexpr std::uint32_t kFieldUp = 52;     // a block number, translated upward
+constexpr std::uint32_t kFieldCount = 68;  // the socket's listed count
+constexpr std::uint32_t kEntry15 = 840;    // translated downward
+
+constexpr std::uint32_t EntryOffset(std::uint32_t k) { return k <= 8 ? 104 + 48 * k : 120 + 48 * k; }
+}  // namespace
+
+BadBlockMgr* BBMgr_Skip_DPS::Construct(BB_SCHEME_PARAMS* params) {
+  return Place<BBMgr_Skip_DPS>(params);
+}
+
+BBMgr_Skip_DPS::BBMgr_Skip_DPS(std::uint32_t dev_blocks, std::uint32_t img_blocks,
+                               std::uint32_t blk_pages, std::uint32_t blk_bad_max,
+                               std::uint32_t page_size, std::uint32_t spare_size,
+                               FlashProgAPI* host, std::uint8_t bus_bits,
+                               std::uint32_t die_avail_start, std::uint32_t die_img_start,
+                               std::uint32_t die_avail_end, std::uint32_t die_img_end,
+                               std::uint32_t dev_avail_size, std::uint32_t bb_mark_offset)
+    : BadBlockMgr(dev_blocks, img_blocks, blk_pages, blk_bad_max, page_size, spare_size, host,
+                  bus_bits, die_avail_start, die_img_start, die_avail_end, die_img_end,
+                  dev_avail_size, bb_mark_offset) {
+  if (m_dev_bus_width != 8) {
+    Raise(EXC_RUNTIME, __LINE__, kFile, "device data width specified niether 16 nor 8!?");
+  }
+  // Four 528-byte sectors and the descriptor's fields fill the page.
+  if (m_mainarea_sz_bytes != kMainBytes || m_spare_sz_bytes != kSpareBytes) {
+    Raise(EXC_RUNTIME, __LINE__, kFile, "Not supported NAND GEOMETRY ");
+  }
+  m_mark_table[0] = 3;
+  m_mark_table[53] = 3;
+  m_mark_table[54] = 15;
+}
+
+BBMgr_Skip_DPS::~BBMgr_Skip_DPS() {
+  dbgprintf("BBMgr_Skip_DPS: dtor\n");
+  FreePages();
+}
+
+void BBMgr_Skip_DPS::FreePages() {
+  for (auto& page : m_pages) {
+    if (page) m_flashapi_p->MemFree(page);
+    page = nullptr;
+  }
+}
+
+void BBMgr_Skip_DPS::Initialize() {
+  BadBlockMgr::Initialize();
+  FreePages();
+  for (auto& page : m_pages) {
+    page = static_cast<std::uint8_t*>(m_flashapi_p->MemAlloc(m_page_sz_bytes));
+    if (!page) {
+      FreePages();
+      Raise(EXC_RUNTIME, __LINE__, kFile, "Allocation of DPS Failed.");
+    }
+    std::memset(page, 0xFF, m_page_sz_bytes);
+  }
+  for (auto& f : m_failed) f = false;
+}
+
+std::uint32_t BBMgr_Skip_DPS::NumBlocksProgGet() {
+  // Unsigned, as the classic skip compares it.
+  const std::uint32_t usable = m_dev_blocks - m_blk_bad_max;
+  return m_img_blocks < usable ? m_img_blocks : usable;
+}
+
+std::uint32_t BBMgr_Skip_DPS::NumBlocksReadGet() {
+  const std::uint32_t n = NumBlocksProgGet();
+  return n > kTopBlocks ? n - kTopBlocks : 0;
+}
+
+bool BBMgr_Skip_DPS::BadBlocksReadNotify() {
+  if (BadBlockMgr::BadBlocksReadNotify()) return true;
+  bbm::SocketFailReport fails;
+  const std::uint16_t active = bbm::tableskip::ActiveDuts();
+  const std::uint32_t n = NumBlocksProgGet();
+  for (int d = 0; d < kSockets; ++d) {
+    // The classic blocks and the four top blocks, each in its own good block.
+    if ((active & (1u << d)) && !m_failed[d] && bbm::tableskip::GoodBlocks(*this, d) < n) {
+      m_failed[d] = true;
+      bbm::tableskip::FailSocket(m_flashapi_p, fails, d, bbm::tableskip::kLayoutDoesNotFit);
+    }
+  }
+  return fails.StopAnswered();
+}
+
+void BBMgr_Skip_DPS::BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) {
+  BlockNumTranslate_Skip(logical, out, 0);
+}
+
+void BBMgr_Skip_DPS::BlockNumTranslate_Skip(std::uint32_t logical, std::uint32_t* out,
+                                            std::uint32_t from) {
+  const std::uint32_t n = NumBlocksProgGet();
+  if (static_cast<std::uint64_t>(logical) + kTopBlocks < n || logical >= n) {
+    SkipTranslate(logical, out, from, __LINE__, kFile);
+  } else {
+    const std::uint32_t t = n - logical;  // 1 to 4
+    for (int d = 0; d < kSockets; ++d) out[d] = bbm::tableskip::HighGoodBlock(*this, d, t);
+  }
+  for (int d = 0; d < kSockets; ++d) {
+    if (m_failed[d]) out[d] = bbm::tableskip::kNoBlock;
+  }
+}
+
+void BBMgr_Skip_DPS::PatchDescriptor(int d, std::uint8_t* page) const {
+  const std::uint32_t listed = bbm::tableskip::InUse(*this, d);
+  const BadBlkTable* list = m_bad_blk_table[d];
+  // Upward: one more for every listed block at or below the running value.
+  auto up = [&](std::uint32_t v) {
+    for (std::uint32_t i = 0; i < listed; ++i) {
+      if (list[i].blk <= v) ++v;
+    }
+    return v;
+  };
+
+  bo::StoreLE32(page + kFieldUp, up(bo::LoadLE32(page + kFieldUp)));
+  bo::StoreLE32(page + kFieldCount, listed);
+
+  std::uint32_t entries[16];
+  for (std::uint32_t k = 0; k < 15; ++k) entries[k] = bo::LoadLE32(page + EntryOffset(k));
+  entries[15] = bo::LoadLE32(page + kEntry15);
+  // The rising entries: up to the first that is not above the one before;
+  // when all fifteen rise, all fifteen.
+  std::uint32_t m = 15;
+  for (std::uint32_t k = 1; k < 15; ++k) {
+    if (entries[k] <= entries[k - 1]) {
+      m = k;
+      break;
+    }
+  }
+  for (std::uint32_t k = 0; k < m; ++k) bo::StoreLE32(page + EntryOffset(k), up(entries[k]));
+  std::uint32_t down = entries[15];
+  for (std::uint32_t i = listed; i-- > 0;) {
+    if (list[i].blk >= down) --down;
+  }
+  bo::StoreLE32(page + kEntry15, down);
+
+  for (std::uint32_t s = 0; s < 4; ++s) {
+    std::uint8_t* sector = page + s * kSectorBytes;
+    std::array<std::uint16_t, 256> words;
+    for (std::uint32_t w = 0; w < 256; ++w) words[w] = bo::LoadLE16(sector + 2 * w);
+    const std::uint32_t code = ecc::BBMgr_Skip_DPS::make_ecc_256word(words);
+    sector[518] = static_cast<std::uint8_t>(code & 0xFF);
+    sector[519] = static_cast<std::uint8_t>((code >> 8) & 0xFF);
+    sector[520] = static_cast<std::uint8_t>((code >> 16) & 0xFF);
+  }
+}
+
+void BBMgr_Skip_DPS::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
+                                 std::uint8_t* data[4], ImagePageInfo& info) {
+  BadBlockMgr::PageDataGet(block, page, mode, data, info);
+  const std::uint32_t n = NumBlocksProgGet();
+  if (page != 0 || block >= n || static_cast<std::uint64_t>(block) + kTopBlocks < n) return;
+  const std::uint8_t* image = data[0];
+  mode = DATA_MODE_PER_DUT;
+  for (int d = 0; d < kSockets; ++d) {
+    if (m_failed[d] || !m_pages[d]) {
+      data[d] = nullptr;
+      continue;
+    }
+    std::memcpy(m_pages[d], image, m_page_sz_bytes);
+    PatchDescriptor(d, m_pages[d]);
+    data[d] = m_pages[d];
+  }
+}

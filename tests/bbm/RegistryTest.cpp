@@ -198,7 +198,7 @@ TEST(Registry, HoldsEveryRecordInLinkOrderWithDistinctIds) {
     const bool provided = base || kMultiPartition.count(kRecords[i].id) != 0 ||
                           kSkipVariants.count(kRecords[i].id) != 0;
     // The skip schemes that write bad-block tables.
-    static const std::set<std::uint32_t> kTableSkip = {0x35, 0x48, 0x27, 0xA6};
+    static const std::set<std::uint32_t> kTableSkip = {0x35, 0x48, 0x27, 0xA6, 0xE3, 0x54};
     EXPECT_EQ(CtrOf(q) != nullptr, provided || kTableSkip.count(kRecords[i].id) != 0);
     // Any other query is refused and writes nothing.
     for (int other : {4, 5, -1, 255}) {

@@ -33,8 +33,8 @@ TEST(SimprogSchemes, ListsEveryRecordInRegistryOrder) {
   EXPECT_EQ(lines[128], "0x11C \"MPF - Davinci\" not provided");
   std::set<std::string> ids;
   int provided = 0;
-  // The skip schemes that write bad-block tables, counted apart.
-  const std::set<std::string> table_skip = {"0x35", "0x48", "0x27", "0xA6"};
+  // The six skip schemes that write bad-block tables, counted apart.
+  const std::set<std::string> table_skip = {"0x35", "0x48", "0x27", "0xA6", "0xE3", "0x54"};
   int table_skip_provided = 0;
   for (const auto& line : lines) {
     ids.insert(line.substr(0, line.find(' ')));
@@ -49,7 +49,7 @@ TEST(SimprogSchemes, ListsEveryRecordInRegistryOrder) {
     }
   }
   EXPECT_EQ(ids.size(), 129u);
-  EXPECT_EQ(table_skip_provided, 4);
+  EXPECT_EQ(table_skip_provided, 6);
   // The three base schemes, the thirteen multi-partition schemes and the
   // twenty skip variants.
   EXPECT_EQ(provided, 36);

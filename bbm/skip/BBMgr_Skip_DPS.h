@@ -1,0 +1,46 @@
+// Skip with DPS descriptor patching: the classic skip layout except the
+// image's last four blocks, which go to each socket's four highest good
+// blocks; page 0 of each of them holds a descriptor whose block numbers are
+// patched per socket, with its four sector codes recomputed.
+#pragma once
+
+#include <cstdint>
+
+#include "bbm/BadBlockMgr.h"
+
+class BBMgr_Skip_DPS : public BadBlockMgr {
+ public:
+  BBMgr_Skip_DPS(std::uint32_t dev_blocks, std::uint32_t img_blocks, std::uint32_t blk_pages,
+                 std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
+                 FlashProgAPI* host, std::uint8_t bus_bits, std::uint32_t die_avail_start,
+                 std::uint32_t die_img_start, std::uint32_t die_avail_end,
+                 std::uint32_t die_img_end, std::uint32_t dev_avail_size,
+                 std::uint32_t bb_mark_offset);
+  ~BBMgr_Skip_DPS() override;
+
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
+
+  void Initialize() override;
+  void BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) override;
+  void BlockNumTranslate_Skip(std::uint32_t logical, std::uint32_t* out,
+                              std::uint32_t from) override;
+  std::uint32_t NumBlocksProgGet() override;
+  std::uint32_t NumBlocksReadGet() override;
+  void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
+                   std::uint8_t* data[4], ImagePageInfo& info) override;
+  bool BadBlocksReadNotify() override;
+  bool HasSpecialBBmark() override { return true; }
+  const std::uint16_t* GetSpecialBBmark() override { return m_mark_table; }
+
+  // Patches a copy of a descriptor page (2112 bytes) with socket d's list.
+  void PatchDescriptor(int d, std::uint8_t* page) const;
+
+  static constexpr std::uint32_t kMarkEntries = 56;
+
+ private:
+  void FreePages();
+
+  std::uint8_t* m_pages[kSockets] = {};
+  bool m_failed[kSockets] = {};
+  std::uint16_t m_mark_table[kMarkEntries] = {};
+};
