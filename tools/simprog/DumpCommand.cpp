@@ -2,8 +2,12 @@
 // contents of a stored device.
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "tools/simprog/Command.h"
+#include "tools/simprog/DeviceStore.h"
 #include "tools/simprog/Options.h"
 
 namespace {
@@ -24,11 +28,30 @@ SIMPROG_COMMAND(simprog::Command{
       sub.add_option("--block", args->block, "A[-B], the blocks (default all)");
       sub.add_option("--page", args->page, "P, one page of each block");
       return [args]() {
-        simprog::ParseSocket(args->socket, "--socket");
-        if (!args->block.empty()) simprog::ParseBlockRange(args->block, "--block");
-        if (!args->page.empty()) simprog::ParseNumber(args->page, "--page", simprog::kPagesPerBlock - 1);
-        std::fprintf(stderr, "simprog: dump: reading stored devices is not built yet\n");
-        return simprog::kExitUsage;
+        const int socket = simprog::ParseSocket(args->socket, "--socket");
+        simprog::BlockRange range{0, simprog::kDeviceBlocks - 1};
+        if (!args->block.empty()) range = simprog::ParseBlockRange(args->block, "--block");
+        std::optional<std::uint32_t> page;
+        if (!args->page.empty()) {
+          page = static_cast<std::uint32_t>(
+              simprog::ParseNumber(args->page, "--page", simprog::kPagesPerBlock - 1));
+        }
+        if (!simprog::StoredDeviceExists(args->devices, socket)) {
+          throw simprog::UsageError("dump: no stored device for socket " + std::to_string(socket) + " in '" +
+                                    args->devices + "'");
+        }
+        const simprog::StoredDevice dev = simprog::LoadStoredDevice(args->devices, socket);
+        const std::vector<std::uint8_t> erased(2048 + simprog::kSpareBytes, 0xFF);
+        for (std::uint32_t b = range.first; b <= range.last; ++b) {
+          for (std::uint32_t p = 0; p < simprog::kPagesPerBlock; ++p) {
+            if (page && *page != p) continue;
+            auto it = dev.pages.find({b, p});
+            const std::vector<std::uint8_t>& bytes = it != dev.pages.end() ? it->second : erased;
+            std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+          }
+        }
+        std::fflush(stdout);
+        return simprog::kExitPass;
       };
     }});
 

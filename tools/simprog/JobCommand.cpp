@@ -1,7 +1,10 @@
 // simprog job OP[,OP...] [options]: runs a job on the simulated programmer.
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdio>
+#include <optional>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,9 +13,11 @@
 #include <vector>
 
 #include "platform/JobRunner.h"
+#include "platform/fpga/NandDevice.h"
 #include "platform/SimProgrammer.h"
 #include "platform/ViolationLog.h"
 #include "tools/simprog/Command.h"
+#include "tools/simprog/DeviceStore.h"
 #include "tools/simprog/Options.h"
 
 namespace {
@@ -20,12 +25,7 @@ namespace {
 using simprog::SocketToDut;
 
 // Refuses what this build does not run yet, before anything starts.
-void RefuseNotBuilt(const simprog::JobArgs& a, const simprog::JobSetup& s) {
-  for (simprog::JobOp op : s.ops) {
-    if (op != simprog::JobOp::kId) {
-      throw simprog::UsageError(std::string("job: operation '") + simprog::JobOpName(op) + "' is not built yet");
-    }
-  }
+void RefuseNotBuilt(const simprog::JobArgs& a) {
   const struct {
     const char* option;
     bool given;
@@ -34,8 +34,7 @@ void RefuseNotBuilt(const simprog::JobArgs& a, const simprog::JobSetup& s) {
       {"--select", !a.select.empty()},     {"--deselect", !a.deselect.empty()},
       {"--bad-at", !a.bad_at.empty()},     {"--nop", !a.nop.empty()},
       {"--empty", !a.empty.empty()},       {"--fresh", !a.fresh.empty()},
-      {"--devices", !a.devices.empty()},   {"--blocks", !a.blocks.empty()},
-      {"--progress", a.progress},
+      {"a repeated --devices", a.devices.size() > 1},
   };
   for (const auto& o : options) {
     if (o.given) throw simprog::UsageError(std::string("job: ") + o.option + " is not built yet");
@@ -101,16 +100,35 @@ std::string DeviceTime(std::uint64_t nanos) {
 
 int RunJob(const simprog::JobArgs& args) {
   const simprog::JobSetup setup = simprog::CheckJobArgs(args);
-  RefuseNotBuilt(args, setup);
+  RefuseNotBuilt(args);
 
   sim::JobSpec spec;
-  for (simprog::JobOp op : setup.ops) {
-    if (op == simprog::JobOp::kId) spec.ops.push_back(sim::JobSpec::Op::kIdCheck);
+  if (setup.ops.size() == 1 && setup.ops[0] == simprog::JobOp::kProgram) {
+    spec.ops.push_back(sim::JobSpec::Op::kProgramJob);
+  } else {
+    for (simprog::JobOp op : setup.ops) {
+      switch (op) {
+        case simprog::JobOp::kId: spec.ops.push_back(sim::JobSpec::Op::kIdCheck); break;
+        case simprog::JobOp::kErase: spec.ops.push_back(sim::JobSpec::Op::kErase); break;
+        case simprog::JobOp::kBlank: spec.ops.push_back(sim::JobSpec::Op::kBlank); break;
+        case simprog::JobOp::kProgram: spec.ops.push_back(sim::JobSpec::Op::kProgram); break;
+        case simprog::JobOp::kVerify: spec.ops.push_back(sim::JobSpec::Op::kVerify); break;
+        case simprog::JobOp::kRead: spec.ops.push_back(sim::JobSpec::Op::kRead); break;
+      }
+    }
   }
+  bool reads = false;
+  for (simprog::JobOp op : setup.ops) reads = reads || op == simprog::JobOp::kRead;
   for (const auto& st : setup.settings) spec.settings.emplace_back(st.name, st.value);
   spec.duts = 0;
   for (int n : setup.sockets) spec.duts = static_cast<std::uint8_t>(spec.duts | (1u << SocketToDut(n)));
   for (const auto& img : setup.images) spec.image = ReadImage(img.file);
+  spec.range_blocks = setup.range_blocks;
+  if (setup.read_socket) spec.read_dut = SocketToDut(*setup.read_socket);
+  if (setup.blocks) spec.read_blocks = std::make_pair(setup.blocks->first, setup.blocks->last);
+  if (setup.progress) {
+    spec.progress = [](const std::string& text) { std::fprintf(stderr, "simprog: %s\n", text.c_str()); };
+  }
   if (!setup.out.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(setup.out, ec);
@@ -119,8 +137,61 @@ int RunJob(const simprog::JobArgs& args) {
     }
   }
 
+  // The stored devices, all read and checked before anything starts.
+  std::array<std::optional<simprog::StoredDevice>, simprog::kSockets + 1> stored;
+  std::filesystem::path store_dir;
+  if (!setup.devices.empty()) {
+    store_dir = setup.devices.front();
+    std::error_code ec;
+    std::filesystem::create_directories(store_dir, ec);
+    if (ec || !std::filesystem::is_directory(store_dir)) {
+      throw simprog::UsageError("--devices: cannot make the directory '" + store_dir.string() + "'");
+    }
+    for (int n = 1; n <= simprog::kSockets; ++n) {
+      if (!simprog::StoredDeviceExists(store_dir, n)) continue;
+      for (const auto& b : setup.bad) {
+        if (b.socket == n) {
+          throw simprog::UsageError("--bad: socket " + std::to_string(n) + " has a stored device in '" +
+                                    store_dir.string() + "'; its bad blocks are those of the device");
+        }
+      }
+      stored[static_cast<std::size_t>(n)] = simprog::LoadStoredDevice(store_dir, n);
+    }
+  }
+
   sim::SimProgrammerConfig config;
   Configure(setup, config.fpga);
+  for (int n = 1; n <= simprog::kSockets; ++n) {
+    if (stored[static_cast<std::size_t>(n)]) {
+      config.fpga.sockets[static_cast<std::size_t>(SocketToDut(n))].factory_bad =
+          stored[static_cast<std::size_t>(n)]->factory_bad;
+    }
+  }
+  if (!store_dir.empty()) {
+    spec.before_job = [&](sim::FpgaModel& fpga) {
+      for (int n = 1; n <= simprog::kSockets; ++n) {
+        sim::NandDevice* dev = fpga.Device(SocketToDut(n));
+        if (dev == nullptr || !stored[static_cast<std::size_t>(n)]) continue;
+        for (const auto& [where, bytes] : stored[static_cast<std::size_t>(n)]->pages) {
+          dev->StorePage(where.first, where.second, bytes);
+        }
+      }
+    };
+    spec.after_job = [&](sim::FpgaModel& fpga) {
+      for (int n = 1; n <= simprog::kSockets; ++n) {
+        sim::NandDevice* dev = fpga.Device(SocketToDut(n));
+        if (dev == nullptr) continue;
+        simprog::StoredDevice out;
+        out.factory_bad = fpga.Config().sockets[static_cast<std::size_t>(SocketToDut(n))].factory_bad;
+        for (std::uint32_t b = 0; b < sim::kNandBlocks; ++b) {
+          for (std::uint32_t p = 0; p < sim::kNandPagesPerBlock; ++p) {
+            if (dev->IsStored(b, p)) out.pages.emplace(std::make_pair(b, p), dev->PageContents(b, p));
+          }
+        }
+        simprog::SaveStoredDevice(store_dir, n, out);
+      }
+    };
+  }
   sim::SimProgrammer prog(config);
   sim::JobRunner runner(prog);
   const sim::JobResult result = runner.Run(spec);
@@ -170,6 +241,11 @@ int RunJob(const simprog::JobArgs& args) {
                           {"exception", exception},
                           {"device_time_ns", result.device_nanos}};
     std::ofstream(dir / "result.json") << doc.dump(2) << "\n";
+    if (reads) {
+      std::ofstream bin(dir / "read.bin", std::ios::binary | std::ios::trunc);
+      bin.write(reinterpret_cast<const char*>(result.read_data.data()),
+                static_cast<std::streamsize>(result.read_data.size()));
+    }
   }
   if (result.exception || !result.loaded) return simprog::kExitException;
   return any_failed ? simprog::kExitFail : simprog::kExitPass;

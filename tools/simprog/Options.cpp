@@ -253,6 +253,8 @@ void AddJobOptions(CLI::App& app, JobArgs& a) {
   app.add_option("--devices", a.devices, "DIR, where the devices are kept between jobs (repeatable)");
   app.add_option("--out", a.out, "DIR, where the event log, read data and result are written");
   app.add_option("--blocks", a.blocks, "A-B, the data selection of a read job");
+  app.add_option("--range-blocks", a.range_blocks, "N, blocks of one host range (default 16)");
+  app.add_option("--read-socket", a.read_socket, "N, the socket a read job reads");
   app.add_flag("--progress", a.progress, "a progress line on stderr");
 }
 
@@ -298,6 +300,11 @@ JobSetup CheckJobArgs(const JobArgs& a) {
   s.devices = a.devices;
   s.out = a.out;
   if (!a.blocks.empty()) s.blocks = ParseBlockRange(a.blocks, "--blocks");
+  if (!a.range_blocks.empty()) {
+    s.range_blocks = static_cast<std::uint32_t>(ParseNumber(a.range_blocks, "--range-blocks", kDeviceBlocks));
+    if (s.range_blocks == 0) throw UsageError("--range-blocks: a range holds at least one block");
+  }
+  if (!a.read_socket.empty()) s.read_socket = ParseSocket(a.read_socket, "--read-socket");
   s.progress = a.progress;
   return s;
 }

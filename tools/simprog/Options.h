@@ -118,6 +118,8 @@ struct JobArgs {
   std::vector<std::string> devices;
   std::string out;
   std::string blocks;
+  std::string range_blocks;
+  std::string read_socket;
   bool progress = false;
 };
 
@@ -140,6 +142,8 @@ struct JobSetup {
   std::vector<std::string> devices;
   std::string out;
   std::optional<BlockRange> blocks;
+  std::uint32_t range_blocks = 16;  // blocks of one host range
+  std::optional<int> read_socket;   // the socket a read job reads
   bool progress = false;
 };
 
