@@ -21,6 +21,7 @@ constexpr std::uint8_t kCmdGetFeatures = 0xEE;
 constexpr std::uint8_t kFeatArrayMode = 0x90;
 constexpr std::uint8_t kFeatEccOn = 0x08;
 constexpr std::uint16_t kNandModeDutRead = 0x8;
+constexpr std::uint32_t kFeatWait = 10;
 
 }  // namespace
 
@@ -327,9 +328,9 @@ int StdNand::BlankCheck_SM() { return NotBuilt(__LINE__); }
 void StdNand::GetDutsValue(std::uint8_t address, std::uint8_t* values) {
   CmdWrite(kCmdGetFeatures);
   AddrWrite(address);
-  StatusPoll(m_ReadyBitMask, static_cast<std::uint16_t>(~m_ReadyBitMask), m_read_timeout);
-  // Back to data output after the status reads.
-  CmdWrite(kCmdRead);
+  // tFEAT (at most 1 us) passes before the parameters are read; a status
+  // read would end the parameter output.
+  m_FlashAPI_p->WaitShort(kFeatWait);
   const std::uint16_t mode = m_NandAPI_p->m_ModeReg_p.Read();
   m_NandAPI_p->m_ModeReg_p.Write(static_cast<std::uint16_t>(mode | kNandModeDutRead));
   m_CompareMaskReg_p.Write(0xFFFF);

@@ -1,0 +1,496 @@
+// Program, verify, erase and blank check of the device algorithm called
+// operation by operation as the host does, on the FPGA model, with a test
+// scheme whose page data, allowances and erase style each test sets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "NandJobRig.h"
+#include "SchemeDriver.h"
+
+namespace nandtest {
+namespace {
+
+constexpr std::uint32_t kTestSchemeId = 0xFF02;
+constexpr std::size_t kPage = sim::kNandPageBytes;
+constexpr std::size_t kBlockBytes = 64 * kPage;
+
+// What the test scheme answers; one per process.
+struct TestConfig {
+  // Page data: nullptr keeps the skip scheme's own answer.
+  std::function<void(std::uint32_t block, std::uint32_t page, BadBlockMgr::DATA_MODE_E& mode,
+                     std::uint8_t* data[4])>
+      page_data;
+  int per_sector = -1;
+  int per_block = -1;
+  int on_chip_ecc = 0;
+  bool bbm_erase = false;
+  bool disturb = false;
+  std::uint32_t read_blocks = 0;  // 0: the skip scheme's own count
+};
+TestConfig& Config() {
+  static TestConfig c;
+  return c;
+}
+
+class TestScheme : public BBMgr_Skip {
+ public:
+  using BBMgr_Skip::BBMgr_Skip;
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return Place<TestScheme>(p); }
+  static bool Query(BB_SUPPORT_QUERY_E query, void** out) {
+    return bbm::AnswerSchemeQuery(query, out, "Test scheme", "TestScheme", kTestSchemeId, &TestScheme::Construct);
+  }
+  void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
+                   ImagePageInfo& info) override {
+    BBMgr_Skip::PageDataGet(block, page, mode, data, info);
+    if (Config().page_data) Config().page_data(block, page, mode, data);
+  }
+  int ErrorBitsAllowedPerSector(int) override { return Config().per_sector; }
+  int TotallyErrorBitsAllowedInBlock(int) override { return Config().per_block; }
+  int QueryExpOnChipECCState(int) override { return Config().on_chip_ecc; }
+  bool NeedBBMStyleErase() override { return Config().bbm_erase; }
+  bool BBMDisturbBlankCheck() override { return Config().disturb; }
+  std::uint32_t NumBlocksReadGet() override {
+    return Config().read_blocks != 0 ? Config().read_blocks : BBMgr_Skip::NumBlocksReadGet();
+  }
+};
+const int kTestRegistered = BadBlockMgr::AddBBScheme(&TestScheme::Query);
+
+std::vector<std::uint8_t> Image(std::uint32_t blocks) {
+  auto img = bbmtest::PatternImage(blocks);
+  for (std::size_t at = sim::kNandMainBytes; at < img.size(); at += kPage) img[at] = 0xFF;
+  return img;
+}
+
+std::vector<std::uint8_t> ImagePage(const std::vector<std::uint8_t>& img, std::uint32_t block, std::uint32_t page) {
+  const auto* p = img.data() + (block * 64 + page) * kPage;
+  return std::vector<std::uint8_t>(p, p + kPage);
+}
+
+// The module powered up on four sockets with the test scheme and an image.
+struct Job {
+  sim::FpgaConfig fpga;
+  std::unique_ptr<NandRig> rig;
+  std::vector<std::uint8_t> image;
+  std::vector<std::uint8_t> buffer;
+  std::vector<std::pair<std::string, std::string>> settings;
+
+  explicit Job(std::uint32_t blocks = 3) : image(Image(blocks)) {}
+  sim::NandFaults& Faults(int dut) { return fpga.sockets[static_cast<std::size_t>(dut)].faults; }
+  void Up() {
+    (void)kTestRegistered;
+    rig = std::make_unique<NandRig>(fpga);
+    rig->Set("Bad block handling type", std::to_string(kTestSchemeId));
+    for (const auto& [k, v] : settings) rig->Set(k, v);
+    const auto blocks = static_cast<std::uint32_t>(image.size() / kBlockBytes);
+    rig->host->SetImage(image);
+    rig->host->SelectBlocks(0, 0, blocks, true);
+    rig->host->SelectBlocks(1, 0, blocks, true);
+    rig->Up();
+  }
+  ImagePageInfo Range(std::uint32_t first, std::uint32_t count) {
+    buffer.assign(count * kBlockBytes, 0xFF);
+    std::uint8_t* p = buffer.data();
+    rig->host->ImageBufGet(static_cast<std::uint32_t>(first * kBlockBytes), &p,
+                           static_cast<std::uint32_t>(buffer.size()));
+    ImagePageInfo info;
+    info.buf_start = buffer.data();
+    info.buf_end = buffer.data() + buffer.size() - 1;
+    info.buf_img_offset = static_cast<std::uint32_t>(first * kBlockBytes);
+    info.start_blk = first;
+    info.num_blks = count;
+    return info;
+  }
+  sim::SimHost::CallResult Program(std::uint32_t first, std::uint32_t count) {
+    ImagePageInfo info = Range(first, count);
+    return rig->host->Call(PROGRAM, [&] { return rig->nand->Program(info); });
+  }
+  sim::SimHost::CallResult Verify(std::uint32_t first, std::uint32_t count, std::uint32_t op = VERIFY) {
+    ImagePageInfo info = Range(first, count);
+    return rig->host->Call(op, [&] { return rig->nand->Verify(info); });
+  }
+  sim::SimHost::CallResult Erase() {
+    return rig->host->Call(sim::kHostOpErase, [&] { return rig->nand->Erase(); });
+  }
+  sim::SimHost::CallResult Blank() {
+    return rig->host->Call(BLANK_CHECK, [&] { return rig->nand->BlankCheck(); });
+  }
+  sim::NandDevice& Device(int d) { return rig->Device(d); }
+  // The host's first failure record of a DUT as "op block page".
+  std::string Failure(int d) {
+    auto f = rig->host->FailureOf(d);
+    if (!f) return "none";
+    return std::to_string(f->op) + " " + std::to_string(f->address >> 12) + " " + std::to_string(f->address & 0xFFF);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Program status
+
+TEST(ProgramStatus, AFailingPageIsReportedForItselfAndTheSocketTakesNoFurtherPart) {
+  const struct {
+    std::uint32_t block, page;
+  } cases[] = {{0, 7}, {0, 63}, {1, 63} /* the last page of the range */};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("block " + std::to_string(c.block) + " page " + std::to_string(c.page));
+    NoViolations check;
+    Job job(2);
+    job.Faults(1).program_fail.push_back({c.block, c.page, true});
+    job.Up();
+    const auto r = job.Program(0, 2);
+    ASSERT_FALSE(r.exception) << r.error.message;
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(job.Failure(1), "3 " + std::to_string(c.block) + " " + std::to_string(c.page));
+    for (int d : {0, 2, 3}) {
+      EXPECT_EQ(job.Failure(d), "none");
+      for (std::uint32_t b = 0; b < 2; ++b) {
+        for (std::uint32_t p = 0; p < 64; ++p) ASSERT_EQ(job.Device(d).PageContents(b, p), ImagePage(job.image, b, p));
+      }
+    }
+    // Nothing after the failed page reached the failed socket.
+    const std::uint32_t next_row = c.block * 64 + c.page + 1;
+    for (std::uint32_t row = next_row; row < 2 * 64; ++row) {
+      EXPECT_EQ(job.Device(1).ProgramCount(row / 64, row % 64), 0u) << row;
+    }
+  }
+}
+
+TEST(ProgramStatus, HostStoppingAtTheFailureEndsTheProgramWith6) {
+  NoViolations check;
+  Job job(2);
+  job.Faults(2).program_fail.push_back({0, 3, true});
+  job.Up();
+  job.rig->host->AnswerZeroAtReport(1);
+  const auto r = job.Program(0, 2);
+  ASSERT_FALSE(r.exception);
+  EXPECT_EQ(r.result, 6);
+  EXPECT_EQ(job.Failure(2), "3 0 3");
+}
+
+// A socket that took part in page p-1 but has no data for page p is still
+// asked for page p-1's status.
+TEST(ProgramStatus, TheFailureOfASocketLeftOutOfTheNextPageIsNotLost) {
+  NoViolations check;
+  Job job(1);
+  Config().page_data = [](std::uint32_t, std::uint32_t page, BadBlockMgr::DATA_MODE_E& mode, std::uint8_t* data[4]) {
+    if (page != 5) return;
+    mode = BadBlockMgr::DATA_MODE_PER_DUT;
+    data[1] = data[2] = data[3] = nullptr;
+  };
+  job.Faults(3).program_fail.push_back({0, 4, true});
+  job.Up();
+  const auto r = job.Program(0, 1);
+  ASSERT_FALSE(r.exception);
+  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(job.Failure(3), "3 0 4");
+  EXPECT_EQ(job.Device(0).PageContents(0, 5), ImagePage(job.image, 0, 5));
+  for (int d : {1, 2}) {
+    EXPECT_FALSE(job.Device(d).IsStored(0, 5));
+    EXPECT_EQ(job.Device(d).PageContents(0, 6), ImagePage(job.image, 0, 6));
+  }
+}
+
+// Mode 1 with two sockets without a buffer: those get no data (their lane
+// carries 0xFF and they are switched off), the others their own pages.
+TEST(ProgramStatus, PerSocketPagesWithTwoNullBuffers) {
+  NoViolations check;
+  Job job(1);
+  static std::vector<std::uint8_t> other(kPage, 0x3C);
+  Config().page_data = [](std::uint32_t, std::uint32_t page, BadBlockMgr::DATA_MODE_E& mode, std::uint8_t* data[4]) {
+    if (page != 2) return;
+    mode = BadBlockMgr::DATA_MODE_PER_DUT;
+    data[0] = other.data();
+    data[1] = nullptr;
+    data[3] = nullptr;
+  };
+  job.Up();
+  const auto r = job.Program(0, 1);
+  ASSERT_FALSE(r.exception);
+  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(job.Device(0).PageContents(0, 2), other);
+  EXPECT_EQ(job.Device(2).PageContents(0, 2), ImagePage(job.image, 0, 2));
+  for (int d : {1, 3}) {
+    EXPECT_FALSE(job.Device(d).IsStored(0, 2));
+    EXPECT_EQ(job.Device(d).PageContents(0, 3), ImagePage(job.image, 0, 3));
+  }
+  const auto v = job.Verify(0, 1);
+  EXPECT_EQ(v.result, 0);
+  for (int d = 0; d < 4; ++d) EXPECT_EQ(job.Failure(d), "none");
+}
+
+TEST(ProgramStatus, StopRequestEmptyRangeAndNoStatusBudget) {
+  {
+    NoViolations check;
+    Job job(3);
+    job.Up();
+    job.rig->host->SetStop(true);
+    EXPECT_EQ(job.Program(0, 3).result, 1);
+    job.rig->host->SetStop(false);
+    for (int d = 0; d < 4; ++d) EXPECT_EQ(job.Device(d).StoredPageCount(), 0u);
+    // An empty range still checks the status and resets.
+    EXPECT_EQ(job.Program(0, 0).result, 0);
+  }
+  {
+    // Nothing waits for the devices then: the model notes the commands
+    // sent while they are busy.
+    Job job(1);
+    job.Faults(0).program_fail.push_back({0, 9, true});
+    job.Up();
+    // A status budget of 0 passes every check without reading.
+    job.rig->nand->GetDevParms()->ProgTimeout = 0;
+    const auto r = job.Program(0, 1);
+    job.rig->nand->GetDevParms()->ProgTimeout = 750;
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(job.Failure(0), "none");
+    sim::Violations().Clear();
+  }
+}
+
+TEST(ProgramStatus, WaitAfterEachPageReportsTheSamePage) {
+  NoViolations check;
+  Job job(1);
+  job.Faults(2).program_fail.push_back({0, 7, true});
+  job.Up();
+  job.rig->nand->GetDevParms()->DevFlags |= 0x1000u;
+  const auto r = job.Program(0, 1);
+  job.rig->nand->GetDevParms()->DevFlags &= ~0x1000u;
+  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(job.Failure(2), "3 0 7");
+  EXPECT_EQ(job.Device(2).ProgramCount(0, 8), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Verify
+
+struct AllowanceCase {
+  const char* name;
+  std::string setting;
+  int per_sector;
+  std::uint8_t flip_mask;
+  bool fails;
+};
+
+TEST(VerifyAllowance, SettingAgainstTheSchemesPerPageAllowance) {
+  const AllowanceCase cases[] = {
+      {"no allowance, one bit", "0", -1, 0x01, true},
+      {"two allowed, two bits", "2", -1, 0x03, false},
+      {"two allowed, three bits", "2", -1, 0x07, true},
+      {"scheme 2 under setting 4, three bits", "4", 2, 0x07, true},
+      {"scheme 2 under setting 4, two bits", "4", 2, 0x03, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoViolations check;
+    Job job(1);
+    job.settings = {{"Error bits allowed in one page", c.setting}};
+    Config().per_sector = c.per_sector;
+    job.Faults(1).flips.push_back({0, 12, 100, c.flip_mask, false});
+    job.Up();
+    ASSERT_EQ(job.Program(0, 1).result, 0);
+    const auto r = job.Verify(0, 1);
+    ASSERT_FALSE(r.exception) << r.error.message;
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(job.Failure(1), c.fails ? "5 0 12" : "none");
+    if (c.fails && c.setting != "0") {
+      const int bits = std::popcount(c.flip_mask);
+      EXPECT_TRUE(job.rig->Logged("Verify blk 0 page 12 - fail Skt3 (" + std::to_string(bits) + " bit-errors)"));
+      EXPECT_TRUE(job.rig->LoggedStart("Dut#1 found ErrorBits#" + std::to_string(bits) +
+                                       " till byte#100 (in one page), block=#0, page=#12"));
+    }
+    for (int d : {0, 2, 3}) EXPECT_EQ(job.Failure(d), "none");
+  }
+}
+
+TEST(VerifyAllowance, PerBlockTotalsNeedTheStateMachine) {
+  for (int per_block : {-1, 100}) {
+    SCOPED_TRACE(per_block);
+    NoViolations check;
+    Job job(1);
+    Config().per_block = per_block;
+    job.Up();
+    ASSERT_EQ(job.Program(0, 1).result, 0);
+    const auto r = job.Verify(0, 1);
+    if (per_block == -1) {
+      EXPECT_FALSE(r.exception);
+      EXPECT_EQ(r.result, 0);
+    } else {
+      ASSERT_TRUE(r.exception);
+      EXPECT_EQ(r.error.code, 552u);
+      EXPECT_EQ(r.error.line, 8374);
+      EXPECT_STREQ(r.error.message, "TotallyErrorBitsAllowedInBlock not supported on VekI");
+    }
+  }
+}
+
+TEST(Verify, HostStoppingEndsWith11AfterTheCurrentPage) {
+  NoViolations check;
+  Job job(1);
+  job.Faults(0).flips.push_back({0, 20, 5, 0x01, false});
+  job.Faults(3).flips.push_back({0, 30, 5, 0x01, false});
+  job.Up();
+  ASSERT_EQ(job.Program(0, 1).result, 0);
+  job.rig->host->AnswerZeroAtReport(1);
+  const auto r = job.Verify(0, 1);
+  EXPECT_EQ(r.result, 11);
+  EXPECT_EQ(job.Failure(0), "5 0 20");
+  EXPECT_EQ(job.Failure(3), "none");  // page 30 was never reached
+}
+
+TEST(Verify, ADeviceNeverReadyAfterTheReadIsAFailure) {
+  NoViolations check;
+  Job stuck(1);
+  stuck.Faults(2).stuck_busy.push_back({sim::NandFaults::BusyOp::kRead, 0, 4});
+  stuck.Up();
+  ASSERT_EQ(stuck.Program(0, 1).result, 0);
+  const auto r = stuck.Verify(0, 1);
+  EXPECT_FALSE(r.exception);
+  EXPECT_EQ(stuck.Failure(2), "6 0 4");
+  for (int d : {0, 1, 3}) EXPECT_EQ(stuck.Failure(d), "none");
+}
+
+// With the device's own ECC expected on a block, only the main area is
+// compared, whatever length the scheme gives.
+TEST(Verify, OnChipEccLeavesTheSpareOut) {
+  const struct {
+    const char* name;
+    std::uint32_t byte;
+    bool fails;
+  } cases[] = {{"flip in the spare", 2048 + 9, false}, {"flip in the last main byte", 2047, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoViolations check;
+    Job job(1);
+    Config().on_chip_ecc = 0x0F;
+    job.Faults(0).flips.push_back({0, 1, c.byte, 0x10, false});
+    job.Up();
+    ASSERT_EQ(job.Program(0, 1).result, 0);
+    const auto r = job.Verify(0, 1);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(job.Failure(0), c.fails ? "5 0 1" : "none");
+  }
+}
+
+TEST(Verify, ReadVerifyCutsTheRangeAtTheReadBlockCount) {
+  for (std::uint32_t op : {std::uint32_t{READ_VERIFY}, std::uint32_t{VERIFY}}) {
+    SCOPED_TRACE(op);
+    NoViolations check;
+    Job job(2);
+    Config().read_blocks = 1;
+    job.Up();
+    ASSERT_EQ(job.Program(0, 2).result, 0);
+    auto page = job.Device(0).PageContents(1, 0);
+    page[0] ^= 0x01;
+    job.Device(0).StorePage(1, 0, page);
+    EXPECT_EQ(job.Verify(0, 2, op).result, 0);
+    EXPECT_EQ(job.Failure(0), op == READ_VERIFY ? "none" : "5 1 0");
+    job.rig->Unload();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Erase and blank check
+
+TEST(Erase, EachSocketLeavesItsBadBlocksWithTheirMarks) {
+  NoViolations check;
+  Job job(1);
+  job.fpga.sockets[1].factory_bad = {5, 9};
+  job.Up();
+  for (int d = 0; d < 4; ++d) job.Device(d).StorePage(100, 3, std::vector<std::uint8_t>(kPage, 0x12));
+  const auto r = job.Erase();
+  ASSERT_FALSE(r.exception);
+  EXPECT_EQ(r.result, 0);
+  for (int d = 0; d < 4; ++d) {
+    EXPECT_FALSE(job.Device(d).IsStored(100, 3));
+    EXPECT_EQ(job.Failure(d), "none");
+  }
+  EXPECT_EQ(job.Device(1).PageContents(5, 0)[2048], 0x00);
+  EXPECT_EQ(job.Device(1).PageContents(9, 1)[2048], 0x00);
+  EXPECT_EQ(job.Blank().result, 0);
+}
+
+TEST(Erase, WithoutBadBlockHandlingTheBadBlocksAreErasedToo) {
+  NoViolations check;
+  Job job(1);
+  job.fpga.sockets[1].factory_bad = {5};
+  job.fpga.sockets[1].bad_block_erase_fails = false;
+  job.settings = {{"Bad block handling type", "0"}};
+  job.Up();
+  EXPECT_EQ(job.Erase().result, 0);
+  EXPECT_FALSE(job.Device(1).IsStored(5, 0));
+}
+
+TEST(Erase, AnInjectedFailureFailsThatSocketAtTheBlock) {
+  NoViolations check;
+  Job job(1);
+  job.Faults(3).erase_fail.push_back(77);
+  job.Up();
+  EXPECT_EQ(job.Erase().result, 0);
+  EXPECT_EQ(job.Failure(3), "2 77 0");
+  for (int d : {0, 1, 2}) EXPECT_EQ(job.Failure(d), "none");
+}
+
+TEST(Erase, SchemeStyleEraseTakesTheSelectedTranslatedBlocksOnly) {
+  NoViolations check;
+  Job job(3);
+  Config().bbm_erase = true;
+  job.fpga.sockets[0].factory_bad = {1};
+  job.Up();
+  job.rig->host->SelectBlocks(0, 2, 1, false);  // logical 2 not to be erased
+  for (int d = 0; d < 4; ++d) {
+    for (std::uint32_t b = 0; b < 5; ++b) {
+      if (d == 0 && b == 1) continue;
+      job.Device(d).StorePage(b, 0, std::vector<std::uint8_t>(kPage, 0x00));
+    }
+  }
+  EXPECT_EQ(job.Erase().result, 0);
+  // DUT 0 maps logical 0, 1, 2 to 0, 2, 3; the others in place.
+  EXPECT_FALSE(job.Device(0).IsStored(0, 0));
+  EXPECT_FALSE(job.Device(0).IsStored(2, 0));
+  EXPECT_TRUE(job.Device(0).IsStored(3, 0));
+  for (int d : {1, 2, 3}) {
+    EXPECT_FALSE(job.Device(d).IsStored(0, 0));
+    EXPECT_FALSE(job.Device(d).IsStored(1, 0));
+    EXPECT_TRUE(job.Device(d).IsStored(2, 0));
+  }
+  for (int d = 0; d < 4; ++d) EXPECT_TRUE(job.Device(d).IsStored(4, 0));
+}
+
+TEST(BlankCheck, APageThatIsNotBlankFailsAtItsAddress) {
+  NoViolations check;
+  Job job(3);
+  job.Up();
+  auto page = std::vector<std::uint8_t>(kPage, 0xFF);
+  page[2100] = 0xFE;
+  job.Device(2).StorePage(2, 17, page);
+  EXPECT_EQ(job.Blank().result, 0);
+  EXPECT_EQ(job.Failure(2), "1 2 17");
+  for (int d : {0, 1, 3}) EXPECT_EQ(job.Failure(d), "none");
+}
+
+TEST(BlankCheck, DisturbedBlankCheckLeavesOutSocketsWithoutPageData) {
+  NoViolations check;
+  Job job(1);
+  Config().disturb = true;
+  Config().page_data = [](std::uint32_t, std::uint32_t page, BadBlockMgr::DATA_MODE_E& mode, std::uint8_t* data[4]) {
+    if (page != 6) return;
+    mode = BadBlockMgr::DATA_MODE_PER_DUT;
+    data[0] = nullptr;
+  };
+  job.Up();
+  for (int d : {0, 1}) {
+    auto page = std::vector<std::uint8_t>(kPage, 0xFF);
+    page[0] = 0x00;
+    job.Device(d).StorePage(0, 6, page);
+  }
+  EXPECT_EQ(job.Blank().result, 0);
+  EXPECT_EQ(job.Failure(0), "none");
+  EXPECT_EQ(job.Failure(1), "1 0 6");
+}
+
+}  // namespace
+}  // namespace nandtest
