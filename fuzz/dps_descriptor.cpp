@@ -1,0 +1,92 @@
+// The DPS descriptor patch over any image page and any sorted bad-block
+// list: the descriptor is image data, so every value must only be
+// translated, never used to index anything.
+//
+// Input: byte 0 the count of listed blocks (up to the allowance), then two
+// bytes per block (little-endian, sorted and made distinct here), then the
+// page (padded with 0xFF to 2112 bytes).
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "bbm/skip/BBMgr_Skip_DPS.h"
+#include "frame/LM_Phapi.h"
+#include "platform/host/PlainRegisters.h"
+#include "platform/host/SimHost.h"
+#include "platform/hw/Cpu.h"
+#include "platform/hw/Reg.h"
+
+namespace {
+
+constexpr std::uint32_t kPage = 2112;
+constexpr std::uint32_t kAllowance = 80;
+
+struct Rig {
+  sim::PlainRegisters regs;
+  sim::SimHost host{regs};
+  BadBlockMgr::BB_SCHEME_PARAMS params{};
+  BBMgr_Skip_DPS* scheme = nullptr;
+
+  Rig() {
+    hw::SetCurrentBus(&regs);
+    hw::SetSpr638(0xFA200550u);
+    host.SetSocketsInJob(sim::SimHost::kAllDuts);
+    LM_Phapi::LMRegisterAPI(&host);
+    params.dev_blocks = 4096;
+    params.img_blocks = 4096;
+    params.blk_pages = 64;
+    params.blk_bad_max = kAllowance;
+    params.page_size = 2048;
+    params.spare_size = 64;
+    params.flashapi_p = &host;
+    params.bus_bits = 8;
+    const auto r = host.Call(DEV_OP_NONE, [this] {
+      scheme = static_cast<BBMgr_Skip_DPS*>(BBMgr_Skip_DPS::Construct(&params));
+      scheme->Initialize();
+      return 0;
+    });
+    if (r.exception || !scheme) std::abort();
+  }
+};
+
+Rig& TheRig() {
+  static Rig rig;
+  return rig;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Rig& rig = TheRig();
+  std::size_t at = 0;
+  const std::uint32_t wanted = size > 0 ? std::min<std::uint32_t>(data[0], kAllowance) : 0;
+  at = size > 0 ? 1 : 0;
+  std::set<std::uint32_t> blocks;
+  for (std::uint32_t i = 0; i < wanted && at + 1 < size; ++i, at += 2) {
+    blocks.insert((data[at] | data[at + 1] << 8) % 4096u);
+  }
+  std::vector<std::uint8_t> page(kPage, 0xFF);
+  if (at < size) std::memcpy(page.data(), data + at, std::min<std::size_t>(size - at, kPage));
+  const std::vector<std::uint8_t> before = page;
+
+  const auto r = rig.host.Call(DEV_OP_NONE, [&] {
+    rig.scheme->NewDevicesNotify();
+    for (std::uint32_t b : blocks) rig.scheme->ReportBadBlock(0x1, b);
+    rig.scheme->PatchDescriptor(0, page.data());
+    return 0;
+  });
+  if (r.exception) std::abort();
+  // The count field holds the list's length; bytes outside the fields and
+  // the sector codes are the image's.
+  const std::uint32_t count = page[68] | page[69] << 8 | page[70] << 16 |
+                              static_cast<std::uint32_t>(page[71]) << 24;
+  if (count != blocks.size()) std::abort();
+  for (std::uint32_t i = 872; i < 1036; ++i) {
+    if (page[i] != before[i]) std::abort();
+  }
+  if (page[2048] != before[2048] || page[kPage - 1] != before[kPage - 1]) std::abort();
+  return 0;
+}
