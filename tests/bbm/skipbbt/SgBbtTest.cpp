@@ -121,6 +121,11 @@ TEST(SgBbt, SocketWhoseImageWouldReachTheTablesFailsAlone) {
   EXPECT_EQ(t[1], 4093u);
   EXPECT_EQ(rig.Translate(4095)[1], 4095u);
   EXPECT_EQ(rig.Translate(4094)[1], 4094u);
+  // The job goes on for the others; the failed socket gets nothing.
+  const auto prog = rig.driver.Program();
+  EXPECT_FALSE(prog.exception) << prog.error.message;
+  EXPECT_TRUE(rig.driver.Expected(0).empty());
+  EXPECT_NE(rig.At(1, 4095, 0), nullptr);
 }
 
 }  // namespace

@@ -73,6 +73,9 @@ TEST(PalmOne, Page15OfBlock0HoldsEachSocketsTable) {
     EXPECT_TRUE(SameBytes(*e, PalmTable({})));
   }
   EXPECT_EQ(rig.host().FailedMask(), 0);
+  // Verify compares against the same table pages.
+  ASSERT_FALSE(rig.driver.Verify().exception);
+  for (int d = 0; d < 4; ++d) EXPECT_EQ(rig.driver.Verified(d).at({0, 15}), *rig.At(d, 0, 15));
 }
 
 TEST(PalmOne, ThirdEarlyBadBlockFailsTheSocket) {
@@ -147,6 +150,8 @@ TEST(HccEffs, LastPageOfBlock0HoldsEachSocketsBadBlockPage) {
     EXPECT_TRUE(std::all_of(e->begin() + 10, e->begin() + 2048, [](auto b) { return b == 0xFF; }));
     EXPECT_TRUE(SameBytes(*e, HccTable({})));
   }
+  ASSERT_FALSE(rig.driver.Verify().exception);
+  for (int d = 0; d < 4; ++d) EXPECT_EQ(rig.driver.Verified(d).at({0, 63}), *rig.At(d, 0, 63));
 }
 
 TEST(HccEffs, OtherGeometriesAreRefused) {
