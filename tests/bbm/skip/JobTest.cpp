@@ -1,0 +1,136 @@
+// Whole program jobs of the skip variants on the simulated programmer: the
+// bytes each device holds afterwards, and each socket's pass or fail.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SchemeDriver.h"
+#include "platform/JobRunner.h"
+#include "platform/SimProgrammer.h"
+#include "platform/ViolationLog.h"
+
+namespace {
+
+constexpr std::uint32_t kBlocks = 12;
+constexpr std::uint32_t kPageBytes = 2112;
+
+struct Job {
+  std::unique_ptr<sim::SimProgrammer> prog;
+  sim::JobResult result;
+
+  Job(std::vector<std::pair<std::string, std::string>> settings,
+      const std::array<std::vector<std::uint32_t>, 4>& bad,
+      std::vector<std::uint8_t> image = bbmtest::PatternImage(kBlocks)) {
+    sim::SimProgrammerConfig config;
+    for (int d = 0; d < 4; ++d) config.fpga.sockets[d].factory_bad = {bad[d].begin(), bad[d].end()};
+    prog = std::make_unique<sim::SimProgrammer>(config);
+    sim::JobSpec spec;
+    spec.ops = {sim::JobSpec::Op::kProgramJob};
+    spec.settings = std::move(settings);
+    spec.settings.emplace_back("Verify After Programming", "1");
+    spec.image = std::move(image);
+    result = sim::JobRunner(*prog).Run(spec);
+  }
+  ~Job() {
+    EXPECT_EQ(sim::Violations().Count(), 0u) << sim::Violations().Describe();
+    sim::Violations().Clear();
+  }
+  std::vector<std::uint8_t> Page(int dut, std::uint32_t block, std::uint32_t page) {
+    return prog->Fpga()->Device(dut)->PageContents(block, page);
+  }
+  bool Erased(int dut, std::uint32_t block, std::uint32_t page) {
+    return Page(dut, block, page) == std::vector<std::uint8_t>(kPageBytes, 0xFF);
+  }
+  bool Holds(int dut, std::uint32_t physical, std::uint32_t logical) {
+    for (std::uint32_t p = 0; p < 64; ++p) {
+      if (Page(dut, physical, p) != bbmtest::PatternPage(logical, p)) return false;
+    }
+    return true;
+  }
+  bool Logged(const std::string& line) const {
+    return std::find(result.event_log.begin(), result.event_log.end(), line) !=
+           result.event_log.end();
+  }
+};
+
+TEST(SkipJob, MagellanLaysTheImageAroundFactoryBadBlocks) {
+  Job job({{"Bad block handling type", "0x96"}}, {{{}, {}, {3}, {}}});
+  ASSERT_FALSE(job.result.exception) << job.result.exception->message;
+  EXPECT_TRUE(job.result.AllPassed());
+  EXPECT_TRUE(job.Logged("Skt2 bad blocks= < 1> 3,"));
+  for (std::uint32_t l = 0; l < kBlocks; ++l) {
+    EXPECT_TRUE(job.Holds(0, l, l)) << l;
+    EXPECT_TRUE(job.Holds(2, l < 3 ? l : l + 1, l)) << l;
+  }
+}
+
+TEST(SkipJob, MlcLeavesPagesOfBlock0Erased) {
+  Job job({{"Bad block handling type", "0x62"}}, {{{}, {}, {2}, {}}});
+  ASSERT_FALSE(job.result.exception) << job.result.exception->message;
+  EXPECT_TRUE(job.result.AllPassed());
+  for (int d = 0; d < 4; ++d) {
+    for (std::uint32_t p = 0; p < 64; ++p) {
+      if (p >= 2 && p <= 5) {
+        EXPECT_TRUE(job.Erased(d, 0, p)) << "DUT " << d << " page " << p;
+      } else {
+        EXPECT_EQ(job.Page(d, 0, p), bbmtest::PatternPage(0, p)) << "DUT " << d << " page " << p;
+      }
+    }
+  }
+  EXPECT_TRUE(job.Holds(2, 3, 2));
+}
+
+TEST(SkipJob, Mlc3SendsNoProgramToBlankPages) {
+  auto image = bbmtest::PatternImage(kBlocks);
+  for (std::uint32_t p = 10; p <= 20; ++p) {
+    std::fill_n(image.begin() + (64 + p) * static_cast<std::ptrdiff_t>(kPageBytes), kPageBytes,
+                0xFF);
+  }
+  Job job({{"Bad block handling type", "0x8B"}}, {}, image);
+  ASSERT_FALSE(job.result.exception) << job.result.exception->message;
+  EXPECT_TRUE(job.result.AllPassed());
+  for (int d = 0; d < 4; ++d) {
+    for (std::uint32_t p = 0; p < 64; ++p) {
+      EXPECT_EQ(job.prog->Fpga()->Device(d)->ProgramCount(1, p), p >= 10 && p <= 20 ? 0u : 1u)
+          << "DUT " << d << " page " << p;
+    }
+  }
+}
+
+TEST(SkipJob, Block0OnlyProgramsBlock0) {
+  Job job({{"Bad block handling type", "0xD1"}}, {{{}, {}, {3}, {}}});
+  ASSERT_FALSE(job.result.exception) << job.result.exception->message;
+  EXPECT_TRUE(job.result.AllPassed());
+  for (int d = 0; d < 4; ++d) {
+    EXPECT_TRUE(job.Holds(d, 0, 0));
+    for (std::uint32_t b = 1; b <= kBlocks; ++b) {
+      if (d == 2 && b == 3) continue;  // the factory-bad block keeps its mark
+      EXPECT_TRUE(job.Erased(d, b, 0)) << b;
+    }
+  }
+}
+
+TEST(SkipJob, InventecFailsASocketWithABadBlockInItsArea) {
+  Job job({{"Bad block handling type", "0x58"}}, {{{9, 10}, {}, {}, {}}});
+  ASSERT_FALSE(job.result.exception) << job.result.exception->message;
+  EXPECT_TRUE(job.Logged("Skt4 bad blocks= < 2> found(only  1 listed) 10,"));
+  EXPECT_FALSE(job.result.sockets[0].passed);
+  ASSERT_TRUE(job.result.sockets[0].failure);
+  EXPECT_EQ(job.result.sockets[0].failure->address, 9u * 4096 + 2048);
+  // No image data on the failed socket (its factory-bad blocks keep their marks).
+  for (std::uint32_t b = 0; b < kBlocks; ++b) {
+    if (b == 9 || b == 10) continue;
+    EXPECT_TRUE(job.Erased(0, b, 1)) << b;
+  }
+  for (int d = 1; d < 4; ++d) {
+    EXPECT_TRUE(job.result.sockets[d].passed);
+    EXPECT_TRUE(job.Holds(d, 11, 11));
+  }
+}
+
+}  // namespace
