@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,15 +26,22 @@ struct Job {
 
   Job(std::vector<std::pair<std::string, std::string>> settings,
       const std::array<std::vector<std::uint32_t>, 4>& bad,
-      std::vector<std::uint8_t> image = bbmtest::PatternImage(kBlocks)) {
+      std::vector<std::uint8_t> image = bbmtest::PatternImage(kBlocks),
+      std::function<void(sim::FpgaModel&)> before = nullptr) {
     sim::SimProgrammerConfig config;
     for (int d = 0; d < 4; ++d) config.fpga.sockets[d].factory_bad = {bad[d].begin(), bad[d].end()};
     prog = std::make_unique<sim::SimProgrammer>(config);
+    Run(std::move(settings), std::move(image), std::move(before));
+  }
+  // The program job, with the devices' earlier contents set first.
+  void Run(std::vector<std::pair<std::string, std::string>> settings,
+           std::vector<std::uint8_t> image, std::function<void(sim::FpgaModel&)> before = nullptr) {
     sim::JobSpec spec;
     spec.ops = {sim::JobSpec::Op::kProgramJob};
     spec.settings = std::move(settings);
     spec.settings.emplace_back("Verify After Programming", "1");
     spec.image = std::move(image);
+    spec.before_job = std::move(before);
     result = sim::JobRunner(*prog).Run(spec);
   }
   ~Job() {
@@ -130,6 +138,41 @@ TEST(SkipJob, InventecFailsASocketWithABadBlockInItsArea) {
   for (int d = 1; d < 4; ++d) {
     EXPECT_TRUE(job.result.sockets[d].passed);
     EXPECT_TRUE(job.Holds(d, 11, 11));
+  }
+}
+
+TEST(SkipJob, CheckImageEccErasesOnlyItsOwnBlocks) {
+  // The devices hold what a classic skip job of 21 blocks left: DUT 1 has
+  // bad block 5. Its pages leave the factory mark byte erased.
+  auto Earlier = [](std::uint32_t l, std::uint32_t p) {
+    auto page = bbmtest::PatternPage(l + 100, p);
+    page[2048] = 0xFF;
+    return page;
+  };
+  auto earlier = [&](sim::FpgaModel& fpga) {
+    for (int d = 0; d < 4; ++d) {
+      for (std::uint32_t l = 0; l < 21; ++l) {
+        const std::uint32_t physical = d == 1 && l >= 5 ? l + 1 : l;
+        for (std::uint32_t p = 0; p < 64; ++p)
+          fpga.Device(d)->StorePage(physical, p, Earlier(l, p));
+      }
+    }
+  };
+  Job job({{"Bad block handling type", "0xFE"}}, {{{}, {5}, {}, {}}},
+          bbmtest::PatternImage(kBlocks), earlier);
+  ASSERT_FALSE(job.result.exception) << job.result.exception->message;
+  EXPECT_TRUE(job.Logged("Bad blocking scheme = Skip with Check image ECC"));
+  EXPECT_TRUE(job.result.AllPassed());
+  for (int d = 0; d < 4; ++d) {
+    const std::uint32_t skip = d == 1 ? 1 : 0;
+    for (std::uint32_t l = 0; l < kBlocks; ++l) {
+      EXPECT_TRUE(job.Holds(d, l < 5 ? l : l + skip, l)) << "DUT " << d << " block " << l;
+    }
+    // Blocks past its own keep the earlier data: the erase went through the
+    // scheme.
+    for (std::uint32_t l = 13; l < 21; ++l) {
+      EXPECT_EQ(job.Page(d, l + skip, 7), Earlier(l, 7)) << "DUT " << d << " block " << l;
+    }
   }
 }
 
