@@ -305,9 +305,14 @@ int StdNand::BlankCheck_Std() {
       if (PageRead(b, die_blocks, p) != ALG_OK) {
         result = ALG_DEVICE_FAIL;
       } else {
+        // Every word against the one latched erased value.
         m_CompareMaskReg_p.Write(0xFF00);
-        const auto failed = static_cast<std::uint8_t>(
-            m_NandAPI_p->DataCompareBuff8(m_BlankPage_p, m_PageWords) & ActiveDuts() & 0x0F);
+        m_NandAPI_p->m_GangCompare_p.Write(0xFF);
+        std::uint16_t flags = 0;
+        for (std::uint32_t i = 0; i < m_PageWords; ++i) {
+          flags = static_cast<std::uint16_t>(flags | m_NandAPI_p->m_GangData_p.Read());
+        }
+        const auto failed = static_cast<std::uint8_t>(flags & ActiveDuts() & 0x0F);
         if (failed != 0) {
           const int answer = MisCompareAddr(BLANK_CHECK, failed, DeviceAddrCompute(b, p), 0xFF);
           if (answer == 0 || ActiveDuts() == 0) result = ALG_DEVICE_FAIL;
@@ -346,6 +351,9 @@ int StdNand::SetChipECC(std::uint8_t duts) {
   const auto wanted = static_cast<std::uint8_t>(duts & 0x0F);
   const auto change = static_cast<std::uint8_t>((wanted ^ m_ChipEccState) & active);
   if (change == 0) return ALG_OK;
+  // A page still programming finishes (and is checked) first: SET FEATURES
+  // is no command for a busy device.
+  if (m_ProgPending && ProgStatusCheck() != ALG_OK) return ALG_DEVICE_FAIL;
   // Sockets switching on, then those switching off: each group gets its
   // own SET FEATURES.
   for (int on = 1; on >= 0; --on) {

@@ -32,6 +32,9 @@ struct TestConfig {
   bool bbm_erase = false;
   bool disturb = false;
   std::uint32_t read_blocks = 0;  // 0: the skip scheme's own count
+  std::function<int(int block)> on_chip_ecc_of;
+  std::vector<std::uint32_t> preprog;  // blocks to program before the image
+  std::vector<std::uint16_t> mark_table;
 };
 TestConfig& Config() {
   static TestConfig c;
@@ -52,7 +55,18 @@ class TestScheme : public BBMgr_Skip {
   }
   int ErrorBitsAllowedPerSector(int) override { return Config().per_sector; }
   int TotallyErrorBitsAllowedInBlock(int) override { return Config().per_block; }
-  int QueryExpOnChipECCState(int) override { return Config().on_chip_ecc; }
+  int QueryExpOnChipECCState(int block) override {
+    return Config().on_chip_ecc_of ? Config().on_chip_ecc_of(block) : Config().on_chip_ecc;
+  }
+  int GetNumBlocksPreProg() override { return static_cast<int>(Config().preprog.size()); }
+  int GetPreProgBlock(int index, std::uint32_t* block) override {
+    const std::uint32_t j = Config().preprog.at(static_cast<std::size_t>(index));
+    BBMgr_Skip::BlockNumTranslate(j, block);
+    return static_cast<int>(j);
+  }
+  const std::uint16_t* GetSpecialBBmark() override {
+    return Config().mark_table.empty() ? nullptr : Config().mark_table.data();
+  }
   bool NeedBBMStyleErase() override { return Config().bbm_erase; }
   bool BBMDisturbBlankCheck() override { return Config().disturb; }
   std::uint32_t NumBlocksReadGet() override {
@@ -490,6 +504,239 @@ TEST(BlankCheck, DisturbedBlankCheckLeavesOutSocketsWithoutPageData) {
   EXPECT_EQ(job.Blank().result, 0);
   EXPECT_EQ(job.Failure(0), "none");
   EXPECT_EQ(job.Failure(1), "1 0 6");
+}
+
+// ---------------------------------------------------------------------------
+// Blocks programmed before the image
+
+TEST(PreProgrammed, ProgrammedOnceVerifiedAndPutBackAtTheNextPowerUp) {
+  NoViolations check;
+  Job job(3);
+  Config().preprog = {2};
+  job.Up();
+  const auto r = job.Program(0, 3);
+  ASSERT_FALSE(r.exception) << r.error.message;
+  EXPECT_EQ(r.result, 0);
+  for (int d = 0; d < 4; ++d) {
+    for (std::uint32_t b = 0; b < 3; ++b) {
+      for (std::uint32_t p = 0; p < 64; ++p) {
+        ASSERT_EQ(job.Device(d).PageContents(b, p), ImagePage(job.image, b, p));
+        ASSERT_EQ(job.Device(d).ProgramCount(b, p), 1u) << d << " " << b << " " << p;
+      }
+    }
+  }
+  EXPECT_FALSE(job.rig->host->Selected(1, 2));
+  EXPECT_FALSE(job.rig->host->Published(1, 2));
+  ASSERT_FALSE(job.rig->PowerDown().exception);
+  ASSERT_FALSE(job.rig->PowerUp().exception);
+  EXPECT_TRUE(job.rig->host->Selected(1, 2));
+}
+
+TEST(PreProgrammed, AFailingVerifyEndsTheProgramWith11BeforeTheImage) {
+  NoViolations check;
+  Job job(3);
+  Config().preprog = {1};
+  job.Faults(2).flips.push_back({1, 3, 40, 0x01, false});
+  job.Up();
+  job.rig->host->AnswerZeroAtReport(1);
+  const auto r = job.Program(0, 3);
+  ASSERT_FALSE(r.exception);
+  EXPECT_EQ(r.result, 11);
+  EXPECT_EQ(job.Failure(2), "5 1 3");
+  for (int d = 0; d < 4; ++d) EXPECT_FALSE(job.Device(d).IsStored(0, 0));
+}
+
+// ---------------------------------------------------------------------------
+// Free pages
+
+// Block 0: page 5 and pages 60 to 63 all 0xFF; block 1: page 10 all 0xFF,
+// its last page holds data.
+std::vector<std::uint8_t> FreePagesImage() {
+  auto img = Image(2);
+  auto clear = [&](std::uint32_t b, std::uint32_t p) {
+    std::fill_n(img.begin() + static_cast<std::ptrdiff_t>((b * 64 + p) * kPage), kPage, 0xFF);
+  };
+  clear(0, 5);
+  for (std::uint32_t p = 60; p < 64; ++p) clear(0, p);
+  clear(1, 10);
+  return img;
+}
+
+TEST(FreePages, SkippedPagesGetNoProgram) {
+  const struct {
+    const char* setting;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> skipped;
+  } cases[] = {
+      {"Skip Free Pages", {{0, 5}, {0, 60}, {0, 61}, {0, 62}, {0, 63}, {1, 10}}},
+      {"Skip Last Free Space", {{0, 60}, {0, 61}, {0, 62}, {0, 63}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    NoViolations check;
+    Job job(2);
+    job.image = FreePagesImage();
+    job.settings = {{c.setting, "1"}};
+    job.Up();
+    // A second job in the same process analyses its blocks again.
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      if (round == 1) {
+        ASSERT_FALSE(job.rig->PowerDown().exception);
+        ASSERT_FALSE(job.rig->Initialize().exception);
+        ASSERT_FALSE(job.rig->PowerUp().exception);
+        ASSERT_EQ(job.Erase().result, 0);
+      }
+      ASSERT_EQ(job.Program(0, 2).result, 0);
+      for (int d = 0; d < 4; ++d) {
+        for (std::uint32_t b = 0; b < 2; ++b) {
+          for (std::uint32_t p = 0; p < 64; ++p) {
+            const bool skip =
+                std::find(c.skipped.begin(), c.skipped.end(), std::make_pair(b, p)) != c.skipped.end();
+            ASSERT_EQ(job.Device(d).ProgramCount(b, p), skip ? 0u : 1u) << d << " " << b << " " << p;
+          }
+        }
+      }
+      EXPECT_EQ(job.Verify(0, 2).result, 0);
+      for (int d = 0; d < 4; ++d) EXPECT_EQ(job.Failure(d), "none");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Bad-block marking
+
+TEST(Marking, FillBadBlockWithZero) {
+  NoViolations check;
+  Job job(1);
+  job.fpga.sockets[1].factory_bad = {7};
+  job.fpga.sockets[1].bad_main_fill = 0x5A;
+  job.settings = {{"Fill bad block with zero", "1"}};
+  job.Up();
+  ASSERT_EQ(job.Program(0, 1).result, 0);
+  for (std::uint32_t p = 0; p < 64; ++p) {
+    ASSERT_EQ(job.Device(1).PageContents(7, p), std::vector<std::uint8_t>(kPage, 0x00)) << p;
+  }
+  EXPECT_FALSE(job.Device(0).IsStored(7, 0));
+  EXPECT_EQ(job.Failure(1), "none");
+}
+
+TEST(Marking, Fill00ToInitialBadBlocksKeepsTheMark) {
+  NoViolations check;
+  Job job(1);
+  job.fpga.sockets[2].factory_bad = {9};
+  job.fpga.sockets[2].bad_main_fill = 0x5A;
+  job.settings = {{"Fill00 to Initial BB", "1"}};
+  job.Up();
+  ASSERT_EQ(job.Program(0, 1).result, 0);
+  for (std::uint32_t p : {0u, 1u}) {
+    const auto page = job.Device(2).PageContents(9, p);
+    EXPECT_EQ(std::vector<std::uint8_t>(page.begin(), page.begin() + 2048), std::vector<std::uint8_t>(2048, 0x00));
+    EXPECT_EQ(page[2048], 0x00);
+    EXPECT_EQ(page[2049], 0xFF);
+  }
+  EXPECT_EQ(job.Device(2).PageContents(9, 2)[0], 0x5A);
+}
+
+TEST(Marking, MarkBadBlockWritesTheFlagWhereTheSchemesTableSays) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::vector<std::uint16_t> table;
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> spare;  // spare byte, value
+  } cases[] = {
+      {"table, flag 0x00", {}, {0, 2, 0, 4, 6, 15}, {{0, 0x00}, {1, 0x00}, {2, 0xFF}, {3, 0x00}, {4, 0xFF}}},
+      {"special flag",
+       {{"Bad Block Flag Type", "1"}, {"Special BB flag", "0x3C"}},
+       {0, 0, 2, 15},
+       {{0, 0x00}, {1, 0xFF}, {2, 0x3C}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoViolations check;
+    Job job(1);
+    job.fpga.sockets[3].factory_bad = {11};
+    job.fpga.sockets[3].bad_main_fill = 0xFF;
+    job.fpga.sockets[3].bad_mark_pages = {0, 1};
+    job.settings = c.settings;
+    Config().mark_table = c.table;
+    job.Up();
+    const auto r = job.rig->host->Call(PROGRAM, [&] { return job.rig->nand->MarkBadBlock(); });
+    ASSERT_FALSE(r.exception) << r.error.message;
+    for (std::uint32_t p : {0u, 1u}) {
+      const auto page = job.Device(3).PageContents(11, p);
+      for (const auto& [at, value] : c.spare) EXPECT_EQ(page[2048 + at], value) << "page " << p << " byte " << at;
+    }
+    EXPECT_FALSE(job.Device(2).IsStored(11, 0));
+  }
+  {
+    // Without a table the flag goes to the mark position in force: a block
+    // marked at spare byte 5 of its first page gets byte 5 on both pages.
+    NoViolations check;
+    Job job(1);
+    job.settings = {{"BB: mark position", "5"}};
+    Config().mark_table.clear();
+    job.Up();
+    ASSERT_FALSE(job.rig->PowerDown().exception);
+    auto marked = std::vector<std::uint8_t>(kPage, 0xFF);
+    marked[2048 + 5] = 0x00;
+    job.Device(3).StorePage(12, 0, marked);
+    ASSERT_FALSE(job.rig->PowerUp().exception);
+    const auto r = job.rig->host->Call(PROGRAM, [&] { return job.rig->nand->MarkBadBlock(); });
+    ASSERT_FALSE(r.exception) << r.error.message;
+    const auto page = job.Device(3).PageContents(12, 1);
+    EXPECT_EQ(page[2048 + 5], 0x00);
+    EXPECT_EQ(page[2048], 0xFF);
+    EXPECT_FALSE(job.Device(2).IsStored(12, 1));
+  }
+  NoViolations check;
+  Job job(1);
+  job.fpga.sockets[3].factory_bad = {11};
+  job.settings = {{"Bad Block Flag Type", "1"}};
+  job.Up();
+  const auto r = job.rig->host->Call(PROGRAM, [&] { return job.rig->nand->MarkBadBlock(); });
+  ASSERT_TRUE(r.exception);
+  EXPECT_EQ(r.error.code, 552u);
+  EXPECT_STREQ(r.error.message, "Cannot find Special BB mark");
+}
+
+TEST(Marking, ImageMarksAreReportedWithoutFloodingTheLog) {
+  NoViolations check;
+  Job job(8);
+  for (std::uint32_t b = 1; b < 8; ++b) job.image[(b * 64) * kPage + 2048] = 0x00;
+  job.Up();
+  ASSERT_EQ(job.Program(0, 8).result, 0);
+  for (std::uint32_t b = 1; b <= 5; ++b) {
+    EXPECT_TRUE(job.rig->LoggedStart("Image data carries a bad block mark: block " + std::to_string(b) + " page 0"));
+  }
+  EXPECT_FALSE(job.rig->LoggedStart("Image data carries a bad block mark: block 6"));
+  EXPECT_TRUE(job.rig->LoggedStart("7 image pages in all carry a bad block mark"));
+  // The pages are programmed as the image has them.
+  EXPECT_EQ(job.Device(0).PageContents(3, 0), ImagePage(job.image, 3, 0));
+}
+
+// ---------------------------------------------------------------------------
+// On-die ECC
+
+TEST(OnChipEcc, SetFeaturesOnlyOnAChangeOfStatePerSocket) {
+  NoViolations check;
+  Job job(3);
+  Config().on_chip_ecc_of = [](int block) { return block < 2 ? 0x3 : 0x0; };
+  job.Up();
+  job.rig->Fpga().TraceStrobes(true);
+  ASSERT_EQ(job.Program(0, 3).result, 0);
+  int set_features[4] = {0, 0, 0, 0};
+  for (const auto& s : job.rig->Fpga().StrobeTrace()) {
+    if (s.cycle == sim::FpgaModel::Cycle::kCommand && s.byte == 0xEF) ++set_features[s.dut];
+  }
+  // On at block 0 and off at block 2 on DUTs 0 and 1; never on the others.
+  EXPECT_EQ(set_features[0], 2);
+  EXPECT_EQ(set_features[1], 2);
+  EXPECT_EQ(set_features[2], 0);
+  EXPECT_EQ(set_features[3], 0);
+  for (int d = 0; d < 4; ++d) {
+    EXPECT_EQ(job.Device(d).Features(0x90)[0], 0x00);
+    EXPECT_EQ(job.Failure(d), "none");
+  }
 }
 
 }  // namespace
