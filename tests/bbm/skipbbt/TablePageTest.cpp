@@ -219,3 +219,29 @@ TEST(TablePages, AllocationFailureIsReportedAndNothingIsLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TablePages, DestructorsTraceAndFreeEverything) {
+  const struct {
+    std::uint32_t id;
+    const char* trace;
+  } schemes[] = {{0x35, "BBMgr_MODE4: dtor\n"},        {0x48, "BBMgr_MODE5: dtor\n"},
+                 {0x27, "BBMgr_Skip_PalmOne: dtor\n"}, {0xA6, "BBMgr_Skip_HCC_EFFS: dtor\n"},
+                 {0xE3, "BBMgr_SG_BBT: dtor\n"},       {0x54, "BBMgr_Skip_DPS: dtor\n"}};
+  for (const auto& s : schemes) {
+    SCOPED_TRACE(s.trace);
+    tblref::SchemeDriver driver;
+    driver.Opts().scheme_id = s.id;
+    driver.Opts().params = bbmtest::DeviceParams(8);
+    ASSERT_FALSE(driver.SetUp().exception);
+    driver.SetFactoryBad(0, {3});
+    ASSERT_FALSE(driver.ReportBadBlocks().exception);
+    EXPECT_GT(driver.Host().LiveAllocations(), 0u);
+    ASSERT_FALSE(driver.Destroy().exception);
+    EXPECT_NE(driver.DebugText().find(s.trace), std::string::npos);
+    EXPECT_EQ(driver.Host().LiveAllocations(), 0u);
+  }
+}
+
+}  // namespace
