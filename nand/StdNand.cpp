@@ -324,8 +324,4 @@ int StdNand::NotBuilt(std::uint16_t line) {
   return ALG_DEVICE_FAIL;
 }
 
-bool StdNand::IsSupported(ALG_SUPPORT_QUERY_E, void** out) {
-  if (out != nullptr) *out = nullptr;
-  NotBuilt(__LINE__);
-  return false;
-}
+

@@ -212,6 +212,36 @@ class StdNand : public FlashAlg64 {
   int CheckImageBadBlkmark(std::uint32_t length, std::uint8_t* const* buffers, int mode, std::uint32_t block,
                            std::uint32_t page, const std::uint16_t* table);
 
+  // ---- State-machine paths ----
+  // The plain and state-machine loops, which differ only in the page step.
+  int ProgramBlocks(ImagePageInfo& info, bool sm);
+  int ProgramPages(ImagePageInfo& info, std::uint32_t logicalBlock, std::uint32_t* physBlocks, bool sm);
+  int VerifyBlocks(ImagePageInfo& info, bool sm);
+  int VerifyPages(ImagePageInfo& info, std::uint32_t logicalBlock, std::uint32_t* physBlocks, bool sm);
+  int BlankCheckWalk(bool sm);
+  // The five address words of a page: two column cycles of 0, then the
+  // three row cycles of each socket's block, each socket's byte where the
+  // machine takes it. 0, or 2 when a socket's block is past the device.
+  int GenerateDevAddr(std::uint32_t logicalBlock, const std::uint32_t* blocks, std::uint32_t page,
+                      std::uint32_t* addr);
+  // A page of this many bus words goes through the state machine.
+  bool SmPageFits(std::uint32_t words);
+  // One page on the sockets taking part: program (0 or 6), compare (0 or
+  // 11, with the allowances) and blank compare (0 or 6).
+  int PageProgramSM(std::uint32_t logicalBlock, const std::uint32_t* blocks, std::uint32_t page,
+                    const std::uint8_t* data, std::uint32_t words);
+  int PageVerifySM(std::uint32_t logicalBlock, const std::uint32_t* blocks, std::uint32_t page,
+                   const std::uint8_t* data, std::uint32_t words);
+  int PageBlankSM(std::uint32_t logicalBlock, const std::uint32_t* blocks, std::uint32_t page);
+  // The machine's fail mask of one page (time-outs in bits 4 to 7), or
+  // 0xFF when the address could not be formed.
+  std::uint8_t SmPageRun(std::uint32_t logicalBlock, const std::uint32_t* blocks, std::uint32_t page,
+                         const std::uint8_t* data, std::uint32_t bytes, bool program);
+  // A mask folded onto the DUTs and limited to the sockets taking part.
+  std::uint8_t SmFailSockets(std::uint8_t raw);
+  // DUT d's bit errors on the page just compared, counted on the CPU.
+  unsigned RecountBitErrors(int dut);
+
   // ---- Verify and read ----
   int Verify_Std(ImagePageInfo& info);
   int Verify_SM(ImagePageInfo& info);
@@ -329,6 +359,15 @@ class StdNand : public FlashAlg64 {
   std::uint8_t m_ProgPendingDuts = 0;
   std::uint32_t m_PageAllowance = 0;
   std::uint32_t m_BlockAllowance[4] = {0, 0, 0, 0};
+  // The page the state machine compared last, for a count on the CPU.
+  struct SmComparedPage {
+    bool valid = false;
+    std::uint32_t block = 0;
+    const std::uint32_t* blocks = nullptr;
+    std::uint32_t page = 0;
+    const std::uint8_t* data = nullptr;
+    std::uint32_t words = 0;
+  } m_SmPage;
   // Image pages reported with a bad block mark in this program run.
   static constexpr std::uint32_t kImageMarkLines = 5;
   std::uint32_t m_ImageMarkReports = 0;

@@ -243,7 +243,11 @@ int StdNand::PageRead(std::uint32_t logicalBlock, const std::uint32_t* physBlock
   return ALG_OK;
 }
 
-int StdNand::BlankCheck_Std() {
+int StdNand::BlankCheck_Std() { return BlankCheckWalk(false); }
+
+// The blank-check walk of both paths; the state machine compares each page
+// against the blank page itself.
+int StdNand::BlankCheckWalk(bool sm) {
   const std::uint32_t end = m_bb_mgr_p->NumBlocksProgGet();
   const bool disturb = m_bb_mgr_p->BBMDisturbBlankCheck();
   dbgprintf("StdNand::BlankCheck() blk 0 to %d\n", static_cast<int>(end) - 1);
@@ -302,7 +306,9 @@ int StdNand::BlankCheck_Std() {
         }
       }
       if (sockets != active) SetDutsState(sockets);
-      if (PageRead(b, die_blocks, p) != ALG_OK) {
+      if (sm && SmPageFits(m_PageWords)) {
+        result = PageBlankSM(b, die_blocks, p);
+      } else if (PageRead(b, die_blocks, p) != ALG_OK) {
         result = ALG_DEVICE_FAIL;
       } else {
         // Every word against the one latched erased value.
@@ -324,8 +330,7 @@ int StdNand::BlankCheck_Std() {
   return result;
 }
 
-// The accelerated blank check comes with the state-machine paths.
-int StdNand::BlankCheck_SM() { return NotBuilt(__LINE__); }
+
 
 // ---------------------------------------------------------------------------
 // On-die ECC

@@ -60,13 +60,18 @@ int StdNand::Program(ImagePageInfo& info) {
   return result;
 }
 
-// The accelerated and streamed paths come with the accelerated FPGA's
-// support; until then they refuse, so no job reports work it did not do.
-int StdNand::Program_SM(ImagePageInfo&) { return NotBuilt(__LINE__); }
+// The streamed path comes with the mass-storage support; until then it
+// refuses, so no job reports work it did not do.
 int StdNand::PV_SB(ImagePageInfo&, DEV_OP_E) { return NotBuilt(__LINE__); }
-int StdNand::ProgramBlock_SM(ImagePageInfo&, std::uint32_t, std::uint32_t*) { return NotBuilt(__LINE__); }
 
-int StdNand::Program_Std(ImagePageInfo& info) {
+int StdNand::Program_Std(ImagePageInfo& info) { return ProgramBlocks(info, false); }
+int StdNand::ProgramBlock_Std(ImagePageInfo& info, std::uint32_t logicalBlock, std::uint32_t* physBlocks) {
+  return ProgramPages(info, logicalBlock, physBlocks, false);
+}
+
+// The block loop of both paths; the state machine's differs only in the
+// page step.
+int StdNand::ProgramBlocks(ImagePageInfo& info, bool sm) {
   dbgprintf("StdNand::Program() blk %d to %d\n", static_cast<int>(info.start_blk),
             static_cast<int>(info.start_blk + info.num_blks) - 1);
   std::uint32_t end = info.start_blk + info.num_blks;
@@ -94,7 +99,8 @@ int StdNand::Program_Std(ImagePageInfo& info) {
     }
     for (std::uint32_t j = 0; j <= dies && result == ALG_OK; ++j) {
       if (!CheckDieExist(j) || !SwitchToDie(j)) continue;
-      if (ProgramBlock_Std(info, b, die_blocks) != ALG_OK) result = ALG_DEVICE_FAIL;
+      const int block = sm ? ProgramBlock_SM(info, b, die_blocks) : ProgramBlock_Std(info, b, die_blocks);
+      if (block != ALG_OK) result = ALG_DEVICE_FAIL;
     }
   }
   if (result == ALG_OK) result = ProgStatusCheck();
@@ -109,7 +115,7 @@ int StdNand::Program_Std(ImagePageInfo& info) {
   return result;
 }
 
-int StdNand::ProgramBlock_Std(ImagePageInfo& info, std::uint32_t logicalBlock, std::uint32_t* physBlocks) {
+int StdNand::ProgramPages(ImagePageInfo& info, std::uint32_t logicalBlock, std::uint32_t* physBlocks, bool sm) {
   const std::uint32_t b = logicalBlock;
   CheckBlockFreePages(info, b);
   const std::uint32_t dev_flags = m_DevParms_p != nullptr ? m_DevParms_p->DevFlags : 0;
@@ -150,6 +156,13 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& info, std::uint32_t logicalBlock, s
     if (sockets == 0) continue;
     const bool narrowed = sockets != active;
     if (narrowed) SetDutsState(sockets);
+    // One buffer for all sockets goes through the state machine; a buffer
+    // per socket through the CPU.
+    if (sm && mode == BadBlockMgr::DATA_MODE_ALL_DUTS && SmPageFits(length)) {
+      result = PageProgramSM(b, physBlocks, p, data[0], length);
+      if (narrowed) SetDutsState();
+      continue;
+    }
     if (BlkAddSet(kCmdProgram, false, b, physBlocks, p, timeout) != ALG_OK) {
       result = ALG_ADDRESS_FAIL;
       if (narrowed) SetDutsState();

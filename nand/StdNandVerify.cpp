@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bbm/BadBlockMgr.h"
+#include "include/SmAddressLayout.h"
 #include "frame/LM_Phapi.h"
 #include "nand/NANDAPI.h"
 #include "nand/StdNand.h"
@@ -32,10 +33,14 @@ int StdNand::Verify(ImagePageInfo& info) {
   return result;
 }
 
-int StdNand::Verify_SM(ImagePageInfo&) { return NotBuilt(__LINE__); }
-int StdNand::VerifyBlock_SM(ImagePageInfo&, std::uint32_t, std::uint32_t*) { return NotBuilt(__LINE__); }
+int StdNand::Verify_Std(ImagePageInfo& info) { return VerifyBlocks(info, false); }
+int StdNand::VerifyBlock_Std(ImagePageInfo& info, std::uint32_t logicalBlock, std::uint32_t* physBlocks) {
+  return VerifyPages(info, logicalBlock, physBlocks, false);
+}
 
-int StdNand::Verify_Std(ImagePageInfo& info) {
+// The block loop of both paths; the state machine's differs only in the
+// page step and the per-block totals.
+int StdNand::VerifyBlocks(ImagePageInfo& info, bool sm) {
   dbgprintf("StdNand::Verify() blk %d to %d\n", static_cast<int>(info.start_blk),
             static_cast<int>(info.start_blk + info.num_blks) - 1);
   std::uint32_t end = info.start_blk + info.num_blks;
@@ -61,26 +66,32 @@ int StdNand::Verify_Std(ImagePageInfo& info) {
     }
     for (std::uint32_t j = 0; j <= dies && result == ALG_OK; ++j) {
       if (!CheckDieExist(j) || !SwitchToDie(j)) continue;
-      if (VerifyBlock_Std(info, b, die_blocks) != ALG_OK) result = ALG_FAIL_STOP;
+      const int block = sm ? VerifyBlock_SM(info, b, die_blocks) : VerifyBlock_Std(info, b, die_blocks);
+      if (block != ALG_OK) result = ALG_FAIL_STOP;
     }
   }
   if (ResetDevice() != ALG_OK) result = ALG_FAIL_STOP;
   return result;
 }
 
-int StdNand::VerifyBlock_Std(ImagePageInfo& info, std::uint32_t logicalBlock, std::uint32_t* physBlocks) {
+int StdNand::VerifyPages(ImagePageInfo& info, std::uint32_t logicalBlock, std::uint32_t* physBlocks, bool sm) {
   const std::uint32_t b = logicalBlock;
   const auto scheme_page = static_cast<std::uint32_t>(m_bb_mgr_p->ErrorBitsAllowedPerSector(static_cast<int>(b)));
   m_PageAllowance = m_ErrBitsAllowedPage < scheme_page ? m_ErrBitsAllowedPage : scheme_page;
+  // The scheme's total per block, unsigned: its default -1 is no limit.
   const auto scheme_block =
       static_cast<std::uint32_t>(m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(static_cast<int>(b)));
-  if (scheme_block < 0x0FFFFFFFu) {
-    dbgprintf("TotallyErrorBitsAllowedInBlock needs to run with FPGA.\n");
-    LM_Phapi::ExceptionThrow(EXC_CONFIG, 8374, "stdnand", "TotallyErrorBitsAllowedInBlock not supported on VekI");
-    return ALG_FAIL_STOP;
+  if (sm) {
+    for (std::uint32_t& a : m_BlockAllowance) a = scheme_block;
+  } else {
+    if (scheme_block < 0x0FFFFFFFu) {
+      dbgprintf("TotallyErrorBitsAllowedInBlock needs to run with FPGA.\n");
+      LM_Phapi::ExceptionThrow(EXC_CONFIG, 8374, "stdnand", "TotallyErrorBitsAllowedInBlock not supported on VekI");
+      return ALG_FAIL_STOP;
+    }
+    // No per-block totals on this path.
+    for (std::uint32_t& a : m_BlockAllowance) a = 0xFFFFFFFFu;
   }
-  // No per-block totals on this path.
-  for (std::uint32_t& a : m_BlockAllowance) a = 0xFFFFFFFFu;
   const bool spare_excluded = QueryExpOnChipECCState(b) != 0;
   const std::uint32_t timing = m_DevParms_p != nullptr ? m_DevParms_p->TimingFlags : 0;
   int result = ALG_OK;
@@ -96,7 +107,11 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& info, std::uint32_t logicalBlock, st
     if (sockets == 0) continue;
     const bool narrowed = sockets != active;
     if (narrowed) SetDutsState(sockets);
-    if (PageRead(b, physBlocks, p) != ALG_OK) {
+    if (sm && mode == BadBlockMgr::DATA_MODE_ALL_DUTS && SmPageFits(length)) {
+      std::uint32_t words = length;
+      if (spare_excluded && words > PageMainWords) words = PageMainWords;
+      result = PageVerifySM(b, physBlocks, p, data[0], words);
+    } else if (PageRead(b, physBlocks, p) != ALG_OK) {
       result = ALG_ADDRESS_FAIL;
     } else {
       // With the device's own ECC in the spare area only the main area is
@@ -227,6 +242,8 @@ std::uint8_t StdNand::ProcessVerifyBitFail(std::uint32_t block, std::uint32_t pa
     } else {
       if ((failMask & (1u << d)) == 0 || (failMask & (1u << (4 + d))) != 0) continue;
       n = (reg >> (4 * d)) & 0xFu;
+      // The field stops at 15: the socket's page is counted again.
+      if (n == sm_layout::kBitErrSaturated) n = RecountBitErrors(d);
     }
     const int socket = 4 - d;
     if (n <= m_PageAllowance && n <= m_BlockAllowance[d]) {

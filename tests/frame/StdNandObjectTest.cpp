@@ -342,36 +342,29 @@ TEST(StdNandOps, ProtectAndSectorProtectionSelectDie0AndSucceed) {
   MoxAlgorithm::AlgorithmDestruct(alg);
 }
 
-TEST(StdNandOps, OperationsNotProvidedYetRefuseWith33AndNeverSucceed) {
+TEST(StdNandOps, IsSupportedWithoutBusObjectRaises552) {
   NoViolations check;
   sim::SimProgrammer prog;
   MoxAlgorithm* alg = AlgoCreate();
   ASSERT_NE(alg, nullptr);
   StdNand* nand = dynamic_cast<StdNand*>(alg);
-  const struct {
-    const char* name;
-    std::function<int()> call;
-  } cases[] = {
-      {"IsSupported", [&] { return nand->IsSupported(ALG_QUERY_BASIC, nullptr) ? 0 : 6; }},
-  };
-  // Without a host the raise is a debug line, and the result is a failure.
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  // Before Initialize there is no bus object to ask: without a host the
+  // raise is a debug line and the answer no.
+  {
     ose::DebugCapture capture;
-    EXPECT_NE(c.call(), 0);
+    int marker = 0;
+    void* out = &marker;
+    EXPECT_FALSE(nand->IsSupported(ALG_QUERY_BASIC, &out));
+    EXPECT_EQ(out, nullptr);
     EXPECT_EQ(capture.Text().rfind("Error at ..\\stdnand.cpp line ", 0), 0u) << capture.Text();
   }
-  // With a host it is exception 33 from the device algorithm's file.
   alg->ProgApiPtrSet(&prog.Host());
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      c.call();
-      ADD_FAILURE() << "returned instead of raising";
-    } catch (const HostError& e) {
-      EXPECT_EQ(e.code, 33u);
-      EXPECT_STREQ(e.file, "..\\stdnand.cpp");
-    }
+  try {
+    nand->IsSupported(ALG_QUERY_SUPERBOOST, nullptr);
+    ADD_FAILURE() << "returned instead of raising";
+  } catch (const HostError& e) {
+    EXPECT_EQ(e.code, 552u);
+    EXPECT_STREQ(e.file, "..\\stdnand.cpp");
   }
   // The host-side defaults the object keeps still name the base files.
   try {

@@ -1,0 +1,245 @@
+// Whole jobs on the accelerated FPGAs against the same jobs on the standard
+// FPGA: the page state machine must leave the same bytes on every device
+// and the same result for every socket.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "NandJobRig.h"
+#include "SchemeDriver.h"
+#include "platform/JobRunner.h"
+#include "platform/SimProgrammer.h"
+#include "platform/ViolationLog.h"
+
+namespace {
+
+using bbmtest::PatternImage;
+
+constexpr std::uint32_t kBlocks = 8;
+constexpr std::uint32_t kCompareBlocks = 14;  // the image, the skips and some room
+
+// A scheme with a finite total of bit errors per block.
+constexpr std::uint32_t kTotalSchemeId = 0xFF09;
+int& BlockTotal() {
+  static int total = -1;
+  return total;
+}
+class TotalScheme : public BBMgr_Skip {
+ public:
+  using BBMgr_Skip::BBMgr_Skip;
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return Place<TotalScheme>(p); }
+  static bool Query(BB_SUPPORT_QUERY_E query, void** out) {
+    return bbm::AnswerSchemeQuery(query, out, "Block total scheme", "TotalScheme", kTotalSchemeId,
+                                  &TotalScheme::Construct);
+  }
+  int TotallyErrorBitsAllowedInBlock(int) override { return BlockTotal(); }
+};
+const int kTotalRegistered = BadBlockMgr::AddBBScheme(&TotalScheme::Query);
+
+struct Variant {
+  const char* name;
+  std::uint16_t version;
+  std::uint8_t revision;
+};
+constexpr Variant kStandard{"standard", 0x000C, 0};
+constexpr Variant kAccel[] = {{"0xF110:6", 0xF110, 6}, {"0xF111:3", 0xF111, 3}};
+
+struct Case {
+  const char* name;
+  std::function<void(sim::SimProgrammerConfig&)> devices;
+  std::function<void(sim::SimHost&)> host;
+  std::vector<std::pair<std::string, std::string>> settings;
+  bool machine_runs = true;  // false: the job ends before any page
+};
+
+// n bit errors kept by one page when it is programmed (whole bytes first).
+void ReadErrors(sim::NandFaults& f, std::uint32_t block, std::uint32_t page, unsigned n) {
+  std::uint32_t byte = 64;
+  while (n > 0) {
+    const unsigned bits = n >= 8 ? 8 : n;
+    f.flips.push_back({block, page, byte++, static_cast<std::uint8_t>((1u << bits) - 1u), true});
+    n -= bits;
+  }
+}
+
+struct Outcome {
+  sim::JobResult result;
+  std::vector<std::vector<std::uint8_t>> pages[4];
+  std::uint64_t starts = 0;
+  std::size_t violations = 0;
+};
+
+Outcome RunJob(const Variant& v, const std::string& scheme, const Case& c) {
+  sim::SimProgrammerConfig config;
+  config.fpga.version = v.version;
+  config.fpga.revision = v.revision;
+  if (c.devices) c.devices(config);
+  sim::SimProgrammer prog(config);
+  if (c.host) c.host(prog.Host());
+  sim::JobSpec spec;
+  spec.image = PatternImage(kBlocks);
+  spec.range_blocks = 3;
+  spec.ops = {sim::JobSpec::Op::kProgramJob};
+  spec.settings = {{"Bad block handling type", scheme}, {"Verify After Programming", "1"}};
+  for (const auto& s : c.settings) spec.settings.push_back(s);
+  sim::JobRunner runner(prog);
+  Outcome out;
+  out.result = runner.Run(spec);
+  for (int d = 0; d < 4; ++d) {
+    for (std::uint32_t b = 0; b < kCompareBlocks; ++b) {
+      for (std::uint32_t p = 0; p < 64; ++p) out.pages[d].push_back(prog.Fpga()->Device(d)->PageContents(b, p));
+    }
+  }
+  if (prog.Fpga()->Accel().Enabled()) out.starts = prog.Fpga()->Accel().MachineStarts();
+  out.violations = sim::Violations().Count();
+  sim::Violations().Clear();
+  return out;
+}
+
+std::string Sockets(const sim::JobResult& r) {
+  std::string s;
+  if (r.exception) s += "exception " + std::to_string(r.exception->code) + " ";
+  for (int d = 0; d < 4; ++d) {
+    const auto& so = r.sockets[static_cast<std::size_t>(d)];
+    s += "DUT" + std::to_string(d) + (so.passed ? ":pass" : ":fail");
+    if (so.failure && so.failure->address_known) {
+      s += "(op " + std::to_string(so.failure->op) + " blk " + std::to_string(so.failure->address >> 12) + " pg " +
+           std::to_string(so.failure->address & 0xFFF) + ")";
+    }
+    s += " ";
+  }
+  return s;
+}
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"plain job", nullptr, nullptr, {}},
+      {"factory bad blocks",
+       [](sim::SimProgrammerConfig& c) {
+         c.fpga.sockets[1].factory_bad = {2};
+         c.fpga.sockets[3].factory_bad = {0, 5};
+       },
+       nullptr,
+       {}},
+      {"program failure, host goes on",
+       [](sim::SimProgrammerConfig& c) { c.fpga.sockets[2].faults.program_fail.push_back({3, 9, true}); }, nullptr,
+       {}},
+      {"program failure, host stops",
+       [](sim::SimProgrammerConfig& c) { c.fpga.sockets[2].faults.program_fail.push_back({3, 9, true}); },
+       [](sim::SimHost& h) { h.AnswerZeroAtReport(1); },
+       {}},
+      {"verify bit flip",
+       [](sim::SimProgrammerConfig& c) { c.fpga.sockets[0].faults.flips.push_back({4, 17, 300, 0x10, true}); },
+       nullptr,
+       {}},
+      {"allowances with bit errors",
+       [](sim::SimProgrammerConfig& c) {
+         ReadErrors(c.fpga.sockets[0].faults, 1, 3, 3);  // within 4
+         ReadErrors(c.fpga.sockets[1].faults, 2, 5, 4);  // exactly 4
+         ReadErrors(c.fpga.sockets[3].faults, 6, 60, 6);  // over
+       },
+       nullptr,
+       {{"Error bits allowed in one page", "4"}}},
+      {"stop request", nullptr, [](sim::SimHost& h) { h.StopAtPoll(40); }, {}, false},
+  };
+  return cases;
+}
+
+TEST(SmPath, JobsEqualTheStandardFpga) {
+  for (const std::string scheme : {"0", "1"}) {
+    for (const Case& c : Cases()) {
+      const Outcome want = RunJob(kStandard, scheme, c);
+      for (const Variant& v : kAccel) {
+        SCOPED_TRACE(std::string(v.name) + ", scheme " + scheme + ", " + c.name);
+        const Outcome got = RunJob(v, scheme, c);
+        EXPECT_EQ(Sockets(got.result), Sockets(want.result));
+        if (c.machine_runs) {
+          EXPECT_GT(got.starts, 0u) << "the state machine never ran";
+        }
+        EXPECT_EQ(got.violations, 0u);
+        for (int d = 0; d < 4; ++d) {
+          SCOPED_TRACE("DUT " + std::to_string(d));
+          ASSERT_EQ(got.pages[d].size(), want.pages[d].size());
+          for (std::size_t i = 0; i < want.pages[d].size(); ++i) {
+            ASSERT_EQ(got.pages[d][i], want.pages[d][i]) << "block " << i / 64 << " page " << i % 64;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The machine's bit-error field stops at 15; a page that shows 15 is counted
+// again so that the verdict is the standard FPGA's.
+TEST(SmPath, SaturatedBitErrorFieldGivesTheTrueCount) {
+  for (const unsigned allowance : {15u, 16u}) {
+    for (const unsigned errors : {14u, 15u, 16u, 100u}) {
+      SCOPED_TRACE("allowance " + std::to_string(allowance) + ", errors " + std::to_string(errors));
+      const Case c{"bit errors",
+                   [errors](sim::SimProgrammerConfig& cfg) { ReadErrors(cfg.fpga.sockets[1].faults, 2, 7, errors); },
+                   nullptr,
+                   {{"Error bits allowed in one page", std::to_string(allowance)}}};
+      const Outcome want = RunJob(kStandard, "1", c);
+      const Outcome got = RunJob(kAccel[0], "1", c);
+      EXPECT_EQ(want.result.sockets[1].passed, errors <= allowance);
+      EXPECT_EQ(Sockets(got.result), Sockets(want.result));
+    }
+  }
+}
+
+// The scheme's total per block is held unsigned: -1 is no limit, a finite
+// total is charged page by page.
+TEST(SmPath, BlockTotalIsEnforcedPerBlock) {
+  struct Row {
+    int total;
+    bool dut1_passes;
+  };
+  for (const Row row : {Row{-1, true}, Row{100, false}}) {
+    SCOPED_TRACE("total " + std::to_string(row.total));
+    BlockTotal() = row.total;
+    // 8 bit errors on each of 13 pages of block 2: 104 in all.
+    const Case c{"totals",
+                 [](sim::SimProgrammerConfig& cfg) {
+                   for (std::uint32_t p = 0; p < 13; ++p) ReadErrors(cfg.fpga.sockets[1].faults, 2, p, 8);
+                 },
+                 nullptr,
+                 {{"Error bits allowed in one page", "8"}}};
+    const Outcome got = RunJob(kAccel[0], std::to_string(kTotalSchemeId), c);
+    EXPECT_FALSE(got.result.exception.has_value());
+    EXPECT_EQ(got.result.sockets[1].passed, row.dut1_passes) << Sockets(got.result);
+    EXPECT_TRUE(got.result.sockets[0].passed);
+    // The host keeps long lines in pieces.
+    std::string log;
+    for (const auto& l : got.result.event_log) log += l;
+    const bool line =
+        log.find("Verify blk 2 page 12 - fail Skt3 (8 bit-errors, only 4 bit-errors left allowed in this block)") !=
+        std::string::npos;
+    EXPECT_EQ(line, !row.dut1_passes) << Sockets(got.result);
+  }
+  // The CPU path refuses a finite total.
+  BlockTotal() = 100;
+  const Outcome cpu = RunJob(kStandard, std::to_string(kTotalSchemeId), {"totals", nullptr, nullptr, {}});
+  ASSERT_TRUE(cpu.result.exception.has_value());
+  EXPECT_EQ(cpu.result.exception->code, 552u);
+}
+
+// A DUT that never gets ready under the machine fails with that page; the
+// others pass.
+TEST(SmPath, TimeOutOnOneDut) {
+  const Case c{"stuck",
+               [](sim::SimProgrammerConfig& cfg) {
+                 cfg.fpga.sockets[3].faults.stuck_busy.push_back({sim::NandFaults::BusyOp::kProgram, 4, 11});
+               },
+               nullptr,
+               {}};
+  const Outcome got = RunJob(kAccel[0], "1", c);
+  EXPECT_FALSE(got.result.sockets[3].passed);
+  ASSERT_TRUE(got.result.sockets[3].failure.has_value());
+  EXPECT_EQ(got.result.sockets[3].failure->op, static_cast<std::uint32_t>(PROGRAM));
+  EXPECT_EQ(got.result.sockets[3].failure->address & 0xFFFu, 11u);
+  for (int d = 0; d < 3; ++d) EXPECT_TRUE(got.result.sockets[static_cast<std::size_t>(d)].passed) << d;
+}
+
+}  // namespace
