@@ -1,5 +1,7 @@
 #include "platform/fpga/NandDevice.h"
 
+#include <bit>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -83,7 +85,7 @@ bool NandDevice::Busy() {
 std::uint8_t NandDevice::StatusByte() {
   if (!powered_) return 0x00;
   if (Busy()) return kStatusBusy;
-  return static_cast<std::uint8_t>(kStatusReady | (fail_ ? kStatusFail : 0));
+  return static_cast<std::uint8_t>(kStatusReady | (fail_ ? kStatusFail : 0) | (ecc_rewrite_ ? 0x08 : 0));
 }
 
 void NandDevice::CountCycle() {
@@ -163,12 +165,46 @@ void NandDevice::LoadPageForRead(std::uint32_t block, std::uint32_t page) {
   } else {
     std::copy(it->second.begin(), it->second.end(), reg_.begin());
   }
+  // With on-die ECC on, flips of a sector up to its strength are corrected.
+  std::array<unsigned, 4> sector_bits{};
+  const bool ecc = OnDieEccOn();
+  auto sector_of = [](std::uint32_t byte) {
+    return byte < kNandMainBytes ? byte / 512 : (byte - kNandMainBytes) / 16;
+  };
+  if (ecc) {
+    for (const auto& f : config_.faults.flips) {
+      if (!f.stored && f.block == block && f.page == page && f.byte < kNandPageBytes) {
+        sector_bits[sector_of(f.byte)] += static_cast<unsigned>(std::popcount(f.mask));
+      }
+    }
+  }
+  ecc_rewrite_ = false;
   for (const auto& f : config_.faults.flips) {
     if (!f.stored && f.block == block && f.page == page && f.byte < kNandPageBytes) {
+      const unsigned bits = sector_bits[sector_of(f.byte)];
+      if (ecc && bits <= config_.on_die_ecc_bits) {
+        if (bits >= config_.on_die_ecc_rewrite) ecc_rewrite_ = true;
+        continue;
+      }
       reg_[f.byte] ^= f.mask;
     }
   }
   array_data_valid_ = true;
+}
+
+bool NandDevice::OnDieEccOn() const {
+  auto it = features_.find(0x90);
+  return it != features_.end() && (it->second[0] & 0x08) != 0;
+}
+
+void NandDevice::OnDieParity(const std::vector<std::uint8_t>& page, std::uint32_t k, std::uint8_t* out) {
+  // A fixed function of the sector's main bytes: byte i is the complement
+  // of the XOR of every eighth byte from i, turned by the sector number.
+  for (std::uint32_t i = 0; i < 8; ++i) {
+    std::uint8_t x = 0;
+    for (std::uint32_t j = i; j < 512; j += 8) x = static_cast<std::uint8_t>(x ^ page[512 * k + j]);
+    out[i] = static_cast<std::uint8_t>(~(x ^ static_cast<std::uint8_t>(0x11 * (k + 1))));
+  }
 }
 
 void NandDevice::FinishProgram() {
@@ -188,6 +224,9 @@ void NandDevice::FinishProgram() {
     if (f.stored && f.block == op_block_ && f.page == op_page_ && f.byte < kNandPageBytes) {
       page[f.byte] ^= f.mask;
     }
+  }
+  if (OnDieEccOn() && !fails) {
+    for (std::uint32_t k = 0; k < 4; ++k) OnDieParity(page, k, page.data() + kNandMainBytes + 16 * k + 8);
   }
   StorePage(op_block_, op_page_, page);
 }

@@ -78,6 +78,11 @@ struct NandDeviceConfig {
   bool out_of_order_is_error = false;  // a program below the block's highest page
   bool failed_program_changes_page = false;
   bool failed_erase_changes_block = false;
+  // On-die ECC (array-operation-mode feature 0x90, P1 bit 0x08): bits it
+  // corrects per sector (512 main bytes and their 16 spare bytes), and the
+  // corrected-bit count from which the status shows "rewrite recommended".
+  unsigned on_die_ecc_bits = 4;
+  unsigned on_die_ecc_rewrite = 3;
   NandFaults faults;
 };
 
@@ -165,6 +170,9 @@ class NandDevice {
   bool DecodeRow(std::uint32_t& block, std::uint32_t& page, std::size_t first);
   void LoadPageForRead(std::uint32_t block, std::uint32_t page);
   void FinishProgram();
+  bool OnDieEccOn() const;
+  // The 8 check bytes on-die ECC writes for sector k of a page.
+  static void OnDieParity(const std::vector<std::uint8_t>& page, std::uint32_t k, std::uint8_t* out);
   void FinishErase();
   bool FactoryBad(std::uint32_t block) const { return config_.factory_bad.count(block) != 0; }
   std::uint32_t RowKey(std::uint32_t block, std::uint32_t page) const {
@@ -195,6 +203,7 @@ class NandDevice {
   Pending pending_ = Pending::kNone;
   std::uint64_t busy_until_ = 0;
   bool fail_ = false;
+  bool ecc_rewrite_ = false;  // status bit 3 after the last read
 
   std::map<std::uint32_t, std::vector<std::uint8_t>> pages_;  // row -> 2112 bytes, never all 0xFF
   std::map<std::uint32_t, unsigned> program_counts_;          // row -> programs since erase

@@ -380,7 +380,8 @@ TEST(Verify, OnChipEccLeavesTheSpareOut) {
     NoViolations check;
     Job job(1);
     Config().on_chip_ecc = 0x0F;
-    job.Faults(0).flips.push_back({0, 1, c.byte, 0x10, false});
+    // Five bits: more than the device's own ECC corrects.
+    job.Faults(0).flips.push_back({0, 1, c.byte, 0x1F, false});
     job.Up();
     ASSERT_EQ(job.Program(0, 1).result, 0);
     const auto r = job.Verify(0, 1);
@@ -737,6 +738,39 @@ TEST(OnChipEcc, SetFeaturesOnlyOnAChangeOfStatePerSocket) {
     EXPECT_EQ(job.Device(d).Features(0x90)[0], 0x00);
     EXPECT_EQ(job.Failure(d), "none");
   }
+}
+
+// With on-die ECC on, the device puts its own check bytes into bytes 8 to
+// 15 of each spare section, and a read corrects a flip within its strength;
+// the verify, which leaves the spare out, passes.
+TEST(OnChipEcc, TheDevicesOwnCheckBytesAndCorrectedFlips) {
+  NoViolations check;
+  Job job(1);
+  Config().on_chip_ecc = 0x0F;
+  job.Faults(1).flips.push_back({0, 2, 700, 0x01, false});  // one bit: corrected
+  job.Faults(2).flips.push_back({0, 2, 700, 0x1F, false});  // five bits: beyond the strength
+  job.Up();
+  ASSERT_EQ(job.Program(0, 1).result, 0);
+  const auto page = job.Device(0).PageContents(0, 2);
+  const auto image = ImagePage(job.image, 0, 2);
+  EXPECT_TRUE(std::equal(page.begin(), page.begin() + 2048 + 8, image.begin()));
+  // Check bytes: byte i of section k is ~(XOR of every eighth main byte of
+  // sector k from i) ^ 0x11 * (k + 1), worked out here from the image.
+  for (std::uint32_t k = 0; k < 4; ++k) {
+    for (std::uint32_t i = 0; i < 8; ++i) {
+      std::uint8_t x = 0;
+      for (std::uint32_t j = i; j < 512; j += 8) x ^= image[512 * k + j];
+      const auto want = static_cast<std::uint8_t>(~(x ^ (0x11 * (k + 1))));
+      EXPECT_EQ(page[2048 + 16 * k + 8 + i], want) << k << " " << i;
+    }
+    EXPECT_EQ(page[2048 + 16 * k], image[2048 + 16 * k]);
+  }
+  const auto r = job.Verify(0, 1);
+  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(job.Failure(0), "none");
+  EXPECT_EQ(job.Failure(1), "none");
+  EXPECT_EQ(job.Failure(2), "5 0 2");
+  EXPECT_EQ(job.Failure(3), "none");
 }
 
 }  // namespace
