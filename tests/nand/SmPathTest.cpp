@@ -243,3 +243,58 @@ TEST(SmPath, TimeOutOnOneDut) {
 }
 
 }  // namespace
+
+namespace nandtest {
+namespace {
+
+const int kProbeForSupport = BadBlockMgr::AddBBScheme(&ProbeScheme::Query);
+
+// The streamed query answers the FPGA's streaming support unless one of
+// Initialize's causes switched it off; the basic query is always yes, any
+// other no, and the out value is always cleared.
+TEST(SmPathIsSupported, PerVariantAndPerCause) {
+  const struct {
+    const char* name;
+    std::uint16_t version;
+    std::uint8_t revision;
+    std::vector<std::pair<std::string, std::string>> settings;
+    bool on_chip_ecc;
+    bool streamed;
+  } cases[] = {
+      {"standard", 0x000C, 0, {}, false, false},
+      {"0xF110:6", 0xF110, 6, {}, false, false},
+      {"0xF111:3", 0xF111, 3, {}, false, false},
+      {"0xF112:2", 0xF112, 2, {}, false, true},
+      {"0xF112:2 skip free pages", 0xF112, 2, {{"Skip Free Pages", "1"}}, false, false},
+      {"0xF112:2 skip last free space", 0xF112, 2, {{"Skip Last Free Space", "1"}}, false, false},
+      {"0xF112:2 on-chip ECC", 0xF112, 2, {}, true, false},
+      {"0xF112:2 disabled", 0xF112, 2, {{"Disable Dodur-Udiro", "1"}}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoViolations check;
+    Probe().on_chip_ecc = [&](int block) { return c.on_chip_ecc && block == 1 ? 0x1 : 0; };
+    sim::FpgaConfig fpga;
+    fpga.version = c.version;
+    fpga.revision = c.revision;
+    NandRig rig(fpga);
+    rig.Set("Bad block handling type", std::to_string(kProbeSchemeId));
+    for (const auto& [k, v] : c.settings) rig.Set(k, v);
+    rig.host->SelectBlocks(1, 0, 4, true);
+    rig.Load();
+    auto r = rig.Initialize();
+    ASSERT_FALSE(r.exception) << r.error.message;
+    int marker = 0;
+    void* out = &marker;
+    EXPECT_EQ(rig.nand->IsSupported(ALG_QUERY_SUPERBOOST, &out), c.streamed);
+    EXPECT_EQ(out, nullptr);
+    out = &marker;
+    EXPECT_TRUE(rig.nand->IsSupported(ALG_QUERY_BASIC, &out));
+    EXPECT_EQ(out, nullptr);
+    EXPECT_FALSE(rig.nand->IsSupported(static_cast<ALG_SUPPORT_QUERY_E>(1), nullptr));
+    EXPECT_FALSE(rig.nand->IsSupported(static_cast<ALG_SUPPORT_QUERY_E>(3), nullptr));
+  }
+}
+
+}  // namespace
+}  // namespace nandtest
