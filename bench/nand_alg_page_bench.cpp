@@ -6,6 +6,7 @@
 // check. One iteration is one block of 64 pages; the figures are per page.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -113,8 +114,12 @@ void PerPage(benchmark::State& state, std::uint32_t op) {
 void BM_ProgramPage(benchmark::State& state) { PerPage(state, PROGRAM); }
 void BM_VerifyPage(benchmark::State& state) { PerPage(state, VERIFY); }
 
-BENCHMARK(BM_ProgramPage)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_VerifyPage)->Unit(benchmark::kMicrosecond);
+// The least of several runs stands for the algorithm's cost: the others
+// carry whatever else the machine was doing.
+double Least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_ProgramPage)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("min", Least);
+BENCHMARK(BM_VerifyPage)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("min", Least);
 
 }  // namespace
 
