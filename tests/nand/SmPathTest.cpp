@@ -38,6 +38,31 @@ class TotalScheme : public BBMgr_Skip {
 };
 const int kTotalRegistered = BadBlockMgr::AddBBScheme(&TotalScheme::Query);
 
+// A scheme that gives page 5 of every block a buffer per socket (socket d
+// gets bytes 0x10 + d).
+constexpr std::uint32_t kPerDutSchemeId = 0xFF0A;
+class PerDutScheme : public BBMgr_Skip {
+ public:
+  using BBMgr_Skip::BBMgr_Skip;
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return Place<PerDutScheme>(p); }
+  static bool Query(BB_SUPPORT_QUERY_E query, void** out) {
+    return bbm::AnswerSchemeQuery(query, out, "Per socket page scheme", "PerDutScheme", kPerDutSchemeId,
+                                  &PerDutScheme::Construct);
+  }
+  void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t** data,
+                   ImagePageInfo& info) override {
+    BBMgr_Skip::PageDataGet(block, page, mode, data, info);
+    if (page != 5) return;
+    static std::vector<std::uint8_t> buffers[4];
+    for (int d = 0; d < 4; ++d) {
+      buffers[d].assign(2112, static_cast<std::uint8_t>(0x10 + d));
+      data[d] = buffers[d].data();
+    }
+    mode = DATA_MODE_PER_DUT;
+  }
+};
+const int kPerDutRegistered = BadBlockMgr::AddBBScheme(&PerDutScheme::Query);
+
 struct Variant {
   const char* name;
   std::uint16_t version;
@@ -223,6 +248,23 @@ TEST(SmPath, BlockTotalIsEnforcedPerBlock) {
   const Outcome cpu = RunJob(kStandard, std::to_string(kTotalSchemeId), {"totals", nullptr, nullptr, {}});
   ASSERT_TRUE(cpu.result.exception.has_value());
   EXPECT_EQ(cpu.result.exception->code, 552u);
+}
+
+// Pages with a buffer per socket go through the CPU, the others through the
+// machine; the devices end as on the standard FPGA.
+TEST(SmPath, PerSocketPagesGoThroughTheCpu) {
+  const Case c{"per socket", nullptr, nullptr, {}};
+  const Outcome want = RunJob(kStandard, std::to_string(kPerDutSchemeId), c);
+  const Outcome got = RunJob(kAccel[0], std::to_string(kPerDutSchemeId), c);
+  EXPECT_EQ(Sockets(got.result), Sockets(want.result));
+  EXPECT_TRUE(got.result.AllPassed()) << Sockets(got.result);
+  EXPECT_EQ(got.violations, 0u);
+  // Program, verify and blank check of 63 pages of 8 blocks by the machine.
+  EXPECT_GE(got.starts, 8u * 63u * 2u);
+  for (int d = 0; d < 4; ++d) {
+    EXPECT_EQ(got.pages[d], want.pages[d]) << d;
+    EXPECT_EQ(got.pages[d][3 * 64 + 5], std::vector<std::uint8_t>(2112, static_cast<std::uint8_t>(0x10 + d))) << d;
+  }
 }
 
 // A DUT that never gets ready under the machine fails with that page; the
