@@ -140,12 +140,16 @@ int StdNand::PreProgVeriBlocksFlagRestore() {
     m_PreProgFlags_p = grown;
     m_PreProgFlagsSize = needed;
   }
+  bool restored = false;
   for (int i = 0; i < count && static_cast<std::uint32_t>(i) < m_PreProgFlagsSize; ++i) {
     std::uint32_t blocks[4] = {0, 0, 0, 0};
     const int j = m_bb_mgr_p->GetPreProgBlock(i, blocks);
     if (j < 0 || static_cast<std::uint32_t>(j) >= ImageBlocks || m_PreProgFlags_p[i] == 0) continue;
-    m_FlashAPI_p->SectorSelectSet(1, static_cast<std::uint32_t>(j), 1);
+    m_FlashAPI_p->SectorSelectSet(1, static_cast<std::uint32_t>(j) + BlockIndexOffset, 1);
     m_PreProgFlags_p[i] = 0;
+    restored = true;
   }
+  // The host plans its ranges with the published selection.
+  if (restored) m_FlashAPI_p->SectorSelectUpdate();
   return count;
 }

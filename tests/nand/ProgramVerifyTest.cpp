@@ -531,6 +531,7 @@ TEST(PreProgrammed, ProgrammedOnceVerifiedAndPutBackAtTheNextPowerUp) {
   ASSERT_FALSE(job.rig->PowerDown().exception);
   ASSERT_FALSE(job.rig->PowerUp().exception);
   EXPECT_TRUE(job.rig->host->Selected(1, 2));
+  EXPECT_TRUE(job.rig->host->Published(1, 2));
 }
 
 TEST(PreProgrammed, AFailingVerifyEndsTheProgramWith11BeforeTheImage) {
