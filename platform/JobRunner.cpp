@@ -39,7 +39,19 @@ JobResult JobRunner::Run(const JobSpec& spec) {
   if (spec.read_dut >= 0) host.SetReadDut(spec.read_dut);
   const std::uint64_t block_bytes = std::uint64_t{kNandPagesPerBlock} * kNandPageBytes;
   std::uint32_t image_blocks = 0;
-  if (!spec.image.empty()) {
+  const bool sparse = !spec.image_at.empty();
+  if (sparse) {
+    image_blocks = kImageBlocks;
+    const std::uint64_t image_bytes = std::uint64_t{kImageBlocks} * block_bytes;
+    host.SetImageServedSize(static_cast<std::uint32_t>(image_bytes));
+    host.SetImageSizeText(spec.image_size.value_or(image_bytes));
+    for (const auto& [block, bytes] : spec.image_at) {
+      const auto touched = static_cast<std::uint32_t>((bytes.size() + block_bytes - 1) / block_bytes);
+      host.SelectBlocks(0, block, touched, true);
+      host.SelectBlocks(1, block, touched, true);
+      host.AddImagePiece(std::uint64_t{block} * block_bytes, bytes);
+    }
+  } else if (!spec.image.empty()) {
     image_blocks = static_cast<std::uint32_t>((spec.image.size() + block_bytes - 1) / block_bytes);
     host.SetImage(spec.image);
     // An image that ends inside a block is served padded with 0xFF; its
@@ -47,6 +59,7 @@ JobResult JobRunner::Run(const JobSpec& spec) {
     host.SetImageServedSize(static_cast<std::uint32_t>(image_blocks * block_bytes));
     host.SelectBlocks(0, 0, image_blocks, true);
     host.SelectBlocks(1, 0, image_blocks, true);
+    if (spec.image_size) host.SetImageSizeText(*spec.image_size);
   }
   bool programs = false;
   for (JobSpec::Op op : spec.ops) {
@@ -103,8 +116,21 @@ JobResult JobRunner::Run(const JobSpec& spec) {
   auto ranges = [&](const char* name, std::uint32_t op, std::uint32_t first, std::uint32_t count, bool keep,
                     int (AlgImagePaging::*fn)(ImagePageInfo&)) {
     if (paged == nullptr) return false;
-    for (std::uint32_t start = first; start < first + count; start += per) {
-      const std::uint32_t n = std::min(per, first + count - start);
+    // The ranges in ascending order: every block of [first, first + count)
+    // or, for a sparse image, the runs of blocks selected for data as the
+    // host holds the selection when the operation starts.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> plan;
+    for (std::uint32_t b = first; b < first + count;) {
+      if (sparse && !keep && !host.Published(1, b)) {
+        ++b;
+        continue;
+      }
+      std::uint32_t n = 1;
+      while (n < per && b + n < first + count && (!sparse || keep || host.Published(1, b + n))) ++n;
+      plan.emplace_back(b, n);
+      b += n;
+    }
+    for (const auto& [start, n] : plan) {
       const std::uint64_t size = block_bytes * n;
       std::vector<std::uint8_t> buf(size, 0xFF);
       std::uint8_t* p = buf.data();

@@ -50,7 +50,15 @@ struct JobSpec {
   std::uint8_t duts = 0x0F;  // DUT mask of the sockets taking part
   int job_type = 1;
   std::vector<std::uint8_t> image;
+  // A sparse image instead: files of raw pages placed at image blocks. The
+  // image is then kImageBlocks blocks long, bytes no file covers read 0xFF,
+  // and program and verify send the blocks selected for data.
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> image_at;
+  // The image size SysInfoStrGet(18) gives, when not the image's own.
+  std::optional<std::uint64_t> image_size;
 };
+
+inline constexpr std::uint32_t kImageBlocks = 4096;
 
 struct JobResult {
   struct Socket {

@@ -29,15 +29,19 @@ NandDevice::NandDevice(int dut, const NandDeviceConfig& config, const NandBusyTi
     : dut_(dut), config_(config), ticks_(ticks), clock_(clock), report_(std::move(report)) {
   reg_.fill(0xFF);
   // Factory bad blocks: main data as configured, the mark byte 0x00 on the
-  // mark pages.
+  // mark pages (spare byte 0 unless the block's mark sits elsewhere).
   for (std::uint32_t block : config_.factory_bad) {
     if (block >= kNandBlocks) continue;
+    std::size_t mark = 0;
+    if (auto at = config_.bad_mark_byte.find(block); at != config_.bad_mark_byte.end()) {
+      mark = std::min<std::size_t>(at->second, kNandPageBytes - kNandMainBytes - 1);
+    }
     for (std::uint32_t page = 0; page < kNandPagesPerBlock; ++page) {
       std::vector<std::uint8_t> bytes(kNandPageBytes, 0xFF);
       std::fill(bytes.begin(), bytes.begin() + kNandMainBytes, config_.bad_main_fill);
       if (std::find(config_.bad_mark_pages.begin(), config_.bad_mark_pages.end(), page) !=
           config_.bad_mark_pages.end()) {
-        bytes[kNandMainBytes] = 0x00;
+        bytes[kNandMainBytes + mark] = 0x00;
       }
       StorePage(block, page, bytes);
     }

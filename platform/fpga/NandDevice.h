@@ -72,6 +72,9 @@ struct NandDeviceConfig {
   std::array<std::uint8_t, 5> id = {0x2C, 0xDC, 0x90, 0x95, 0x56};
   std::set<std::uint32_t> factory_bad;               // blocks
   std::vector<std::uint32_t> bad_mark_pages = {0, 1};  // pages whose spare byte 0 reads 0x00
+  // Factory bad blocks whose mark sits at another spare byte than 0 (as a
+  // target's own earlier marking leaves it): block, spare byte (0 to 63).
+  std::map<std::uint32_t, std::uint8_t> bad_mark_byte;
   std::uint8_t bad_main_fill = 0x00;                 // main data of a factory bad block
   bool bad_block_erase_fails = true;
   unsigned partial_program_limit = 4;  // NOP: programs of one page between erases

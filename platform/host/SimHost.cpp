@@ -359,7 +359,19 @@ std::uint32_t SimHost::ImageBufGet(std::uint32_t offset, std::uint8_t** buffer,
     std::memcpy(out, image_.data() + offset, held);
   }
   if (held < n) std::memset(out + held, 0xFF, n - held);
+  const std::uint64_t end = std::uint64_t{offset} + n;
+  for (const auto& [at, bytes] : image_pieces_) {
+    const std::uint64_t piece_end = at + bytes.size();
+    if (piece_end <= offset || at >= end) continue;
+    const std::uint64_t from = std::max<std::uint64_t>(at, offset);
+    const std::uint64_t to = std::min(piece_end, end);
+    std::memcpy(out + (from - offset), bytes.data() + (from - at), static_cast<std::size_t>(to - from));
+  }
   return n;
+}
+
+void SimHost::AddImagePiece(std::uint64_t offset, std::vector<std::uint8_t> bytes) {
+  image_pieces_.emplace_back(offset, std::move(bytes));
 }
 
 // ---------------------------------------------------------------- event log, exceptions

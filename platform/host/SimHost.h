@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "include/FlashProgAPI.h"
@@ -157,6 +158,10 @@ class SimHost : public FlashProgAPI {
   const std::vector<std::uint8_t>& Image() const { return image_; }
   std::uint32_t ImageServedSize() const { return image_served_; }
   void SetImageByteSwapped(bool swapped) { image_swapped_ = swapped; }
+  // A sparse image: files placed at byte offsets, kept as they are and laid
+  // over what the bytes above serve (0xFF past them, up to the served
+  // size). Pieces do not overlap.
+  void AddImagePiece(std::uint64_t offset, std::vector<std::uint8_t> bytes);
 
   // Block selections (kind 0 erase, 1 data). These set the current and the
   // published state at once, without a batch.
@@ -252,6 +257,7 @@ class SimHost : public FlashProgAPI {
   std::optional<std::uint64_t> image_size_text_value_;
   std::string image_size_text_{"0"};
   bool image_swapped_ = false;
+  std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> image_pieces_;
 
   std::array<std::bitset<kSelectionBlocks>, 2> selected_{};
   std::array<std::bitset<kSelectionBlocks>, 2> published_{};

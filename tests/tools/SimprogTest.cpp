@@ -195,7 +195,7 @@ TEST(SimprogUsage, WellFormedJobOptionsAreAcceptedUpToTheMissingRunner) {
                    dir.string(), "--out", dir.string(), "--blocks", "0-4095", "--progress"});
   fs::remove_all(dir);
   EXPECT_EQ(r.status, 64);
-  EXPECT_TRUE(Contains(r.err, "job: --image-at is not built yet")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "job: --select is not built yet")) << r.err;
 }
 
 // --- The module's sections in the built tool -------------------------------

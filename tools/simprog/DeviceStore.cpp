@@ -68,10 +68,22 @@ StoredDevice LoadStoredDevice(const std::filesystem::path& dir, int socket) {
   std::string line;
   while (std::getline(bad, line)) {
     if (line.empty()) continue;
+    const std::size_t colon = line.find(':');
+    std::uint32_t block = 0;
     try {
-      dev.factory_bad.insert(static_cast<std::uint32_t>(ParseNumber(line, "bad-block list", kDeviceBlocks - 1)));
+      block = static_cast<std::uint32_t>(
+          ParseNumber(std::string_view(line).substr(0, colon), "bad-block list", kDeviceBlocks - 1));
     } catch (const UsageError&) {
       Malformed(bad_path, "'" + line + "' is no block of the device");
+    }
+    dev.factory_bad.insert(block);
+    if (colon != std::string::npos) {
+      try {
+        const auto byte = ParseNumber(std::string_view(line).substr(colon + 1), "bad-block list", kSpareBytes - 1);
+        if (byte != 0) dev.mark_byte[block] = static_cast<std::uint8_t>(byte);
+      } catch (const UsageError&) {
+        Malformed(bad_path, "'" + line + "' has no mark byte of the spare area (0 to 63)");
+      }
     }
   }
   return dev;
@@ -98,7 +110,13 @@ void SaveStoredDevice(const std::filesystem::path& dir, int socket, const Stored
   }
   {
     std::ofstream out(tmp_bad, std::ios::trunc);
-    for (std::uint32_t b : device.factory_bad) out << b << "\n";
+    for (std::uint32_t b : device.factory_bad) {
+      out << b;
+      if (auto at = device.mark_byte.find(b); at != device.mark_byte.end() && at->second != 0) {
+        out << ":" << static_cast<unsigned>(at->second);
+      }
+      out << "\n";
+    }
     if (!out) throw UsageError("cannot write '" + tmp_bad.string() + "'");
   }
   std::filesystem::rename(tmp_pages, pages_path);

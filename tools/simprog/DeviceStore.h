@@ -7,7 +7,8 @@
 //                  bytes, the same), then the page's 2112 bytes (2048 main,
 //                  64 spare). A page that is not stored reads all 0xFF.
 //   socket-N.bad   the device's factory bad blocks: one decimal block
-//                  number a line.
+//                  number a line, followed by ":S" when the block's mark
+//                  sits at spare byte S (1 to 63) instead of byte 0.
 //
 // Factory bad blocks are in both: their pages as the device holds them, and
 // the list, which the device model needs to behave as bad.
@@ -26,6 +27,7 @@ namespace simprog {
 struct StoredDevice {
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>> pages;
   std::set<std::uint32_t> factory_bad;
+  std::map<std::uint32_t, std::uint8_t> mark_byte;  // bad blocks marked at another spare byte
 };
 
 std::filesystem::path StoredPagesPath(const std::filesystem::path& dir, int socket);

@@ -30,9 +30,8 @@ void RefuseNotBuilt(const simprog::JobArgs& a) {
     const char* option;
     bool given;
   } options[] = {
-      {"--image-at", !a.image_at.empty()}, {"--image-size", !a.image_size.empty()},
       {"--select", !a.select.empty()},     {"--deselect", !a.deselect.empty()},
-      {"--bad-at", !a.bad_at.empty()},     {"--nop", !a.nop.empty()},
+      {"--nop", !a.nop.empty()},
       {"--empty", !a.empty.empty()},       {"--fresh", !a.fresh.empty()},
       {"a repeated --devices", a.devices.size() > 1},
   };
@@ -41,20 +40,49 @@ void RefuseNotBuilt(const simprog::JobArgs& a) {
   }
 }
 
-std::vector<std::uint8_t> ReadImage(const std::string& path) {
-  constexpr std::uint64_t kDeviceBytes =
-      std::uint64_t{simprog::kDeviceBlocks} * simprog::kPagesPerBlock * (2048 + simprog::kSpareBytes);
+constexpr std::uint64_t kBlockBytes = std::uint64_t{simprog::kPagesPerBlock} * (2048 + simprog::kSpareBytes);
+constexpr std::uint64_t kDeviceBytes = std::uint64_t{simprog::kDeviceBlocks} * kBlockBytes;
+
+std::vector<std::uint8_t> ReadImage(const std::string& path, const std::string& option = "--image") {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
-  if (ec) throw simprog::UsageError("--image: cannot read '" + path + "'");
+  if (ec) throw simprog::UsageError(option + ": cannot read '" + path + "'");
   if (size > kDeviceBytes) {
-    throw simprog::UsageError("--image: '" + path + "' is larger than the device (" + std::to_string(kDeviceBytes) +
+    throw simprog::UsageError(option + ": '" + path + "' is larger than the device (" + std::to_string(kDeviceBytes) +
                               " bytes)");
   }
   std::ifstream in(path, std::ios::binary);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.eof() && in.fail()) throw simprog::UsageError("--image: cannot read '" + path + "'");
+  if (!in.eof() && in.fail()) throw simprog::UsageError(option + ": cannot read '" + path + "'");
   return bytes;
+}
+
+// The files of --image-at (and --image, at block 0, when given with them),
+// each read whole and checked against the device and against each other.
+void PlaceImages(const simprog::JobSetup& setup, sim::JobSpec& spec) {
+  struct Placed {
+    std::uint64_t first;
+    std::uint64_t end;
+    const std::string* file;
+  };
+  std::vector<Placed> placed;
+  for (const auto& img : setup.images) {
+    std::vector<std::uint8_t> bytes = ReadImage(img.file, "--image-at");
+    const std::uint64_t first = std::uint64_t{img.block} * kBlockBytes;
+    const std::uint64_t end = first + bytes.size();
+    if (end > kDeviceBytes) {
+      throw simprog::UsageError("--image-at: '" + img.file + "' at block " + std::to_string(img.block) +
+                                " runs past the device (" + std::to_string(simprog::kDeviceBlocks) + " blocks)");
+    }
+    for (const Placed& p : placed) {
+      if (first < p.end && p.first < end) {
+        throw simprog::UsageError("--image-at: '" + img.file + "' at block " + std::to_string(img.block) +
+                                  " overlaps '" + *p.file + "'");
+      }
+    }
+    placed.push_back({first, end, &img.file});
+    spec.image_at.emplace_back(img.block, std::move(bytes));
+  }
 }
 
 void Configure(const simprog::JobSetup& s, sim::FpgaConfig& c) {
@@ -63,6 +91,13 @@ void Configure(const simprog::JobSetup& s, sim::FpgaConfig& c) {
   for (const auto& b : s.bad) {
     auto& dc = c.sockets[static_cast<std::size_t>(SocketToDut(b.socket))];
     dc.factory_bad.insert(b.blocks.begin(), b.blocks.end());
+  }
+  for (const auto& b : s.bad_at) {
+    auto& dc = c.sockets[static_cast<std::size_t>(SocketToDut(b.socket))];
+    for (std::uint32_t block : b.blocks) {
+      dc.factory_bad.insert(block);
+      dc.bad_mark_byte[block] = static_cast<std::uint8_t>(b.offset);
+    }
   }
   for (const auto& f : s.faults) {
     auto& faults = c.sockets[static_cast<std::size_t>(SocketToDut(f.socket))].faults;
@@ -122,7 +157,12 @@ int RunJob(const simprog::JobArgs& args) {
   for (const auto& st : setup.settings) spec.settings.emplace_back(st.name, st.value);
   spec.duts = 0;
   for (int n : setup.sockets) spec.duts = static_cast<std::uint8_t>(spec.duts | (1u << SocketToDut(n)));
-  for (const auto& img : setup.images) spec.image = ReadImage(img.file);
+  if (!args.image_at.empty()) {
+    PlaceImages(setup, spec);
+  } else {
+    for (const auto& img : setup.images) spec.image = ReadImage(img.file);
+  }
+  spec.image_size = setup.image_size;
   spec.range_blocks = setup.range_blocks;
   if (setup.read_socket) spec.read_dut = SocketToDut(*setup.read_socket);
   if (setup.blocks) spec.read_blocks = std::make_pair(setup.blocks->first, setup.blocks->last);
@@ -149,11 +189,16 @@ int RunJob(const simprog::JobArgs& args) {
     }
     for (int n = 1; n <= simprog::kSockets; ++n) {
       if (!simprog::StoredDeviceExists(store_dir, n)) continue;
+      auto refuse = [&](const char* option) {
+        throw simprog::UsageError(std::string(option) + ": socket " + std::to_string(n) +
+                                  " has a stored device in '" + store_dir.string() +
+                                  "'; its bad blocks are those of the device");
+      };
       for (const auto& b : setup.bad) {
-        if (b.socket == n) {
-          throw simprog::UsageError("--bad: socket " + std::to_string(n) + " has a stored device in '" +
-                                    store_dir.string() + "'; its bad blocks are those of the device");
-        }
+        if (b.socket == n) refuse("--bad");
+      }
+      for (const auto& b : setup.bad_at) {
+        if (b.socket == n) refuse("--bad-at");
       }
       stored[static_cast<std::size_t>(n)] = simprog::LoadStoredDevice(store_dir, n);
     }
@@ -163,8 +208,9 @@ int RunJob(const simprog::JobArgs& args) {
   Configure(setup, config.fpga);
   for (int n = 1; n <= simprog::kSockets; ++n) {
     if (stored[static_cast<std::size_t>(n)]) {
-      config.fpga.sockets[static_cast<std::size_t>(SocketToDut(n))].factory_bad =
-          stored[static_cast<std::size_t>(n)]->factory_bad;
+      auto& dc = config.fpga.sockets[static_cast<std::size_t>(SocketToDut(n))];
+      dc.factory_bad = stored[static_cast<std::size_t>(n)]->factory_bad;
+      dc.bad_mark_byte = stored[static_cast<std::size_t>(n)]->mark_byte;
     }
   }
   if (!store_dir.empty()) {
@@ -183,6 +229,7 @@ int RunJob(const simprog::JobArgs& args) {
         if (dev == nullptr) continue;
         simprog::StoredDevice out;
         out.factory_bad = fpga.Config().sockets[static_cast<std::size_t>(SocketToDut(n))].factory_bad;
+        out.mark_byte = fpga.Config().sockets[static_cast<std::size_t>(SocketToDut(n))].bad_mark_byte;
         for (std::uint32_t b = 0; b < sim::kNandBlocks; ++b) {
           for (std::uint32_t p = 0; p < sim::kNandPagesPerBlock; ++p) {
             if (dev->IsStored(b, p)) out.pages.emplace(std::make_pair(b, p), dev->PageContents(b, p));
