@@ -242,6 +242,16 @@ class StdNand : public FlashAlg64 {
   // DUT d's bit errors on the page just compared, counted on the CPU.
   unsigned RecountBitErrors(int dut);
 
+  // ---- Streamed path ----
+  // One block streamed through the page RAM, or page by page when the
+  // scheme's data for it is not the image's own.
+  int SbBlock(DEV_OP_E op, std::uint32_t logicalBlock, std::uint32_t* physBlocks);
+  // Positions the host's stream at an image byte offset.
+  void SB_Seek(std::uint32_t offset);
+  // A one-block request holding the block's image bytes (0 or 553).
+  int CreatePseudoImagePageInfo(std::uint32_t block, ImagePageInfo& info);
+  void DestroyPseudoImagePageInfo(ImagePageInfo& info);
+
   // ---- Verify and read ----
   int Verify_Std(ImagePageInfo& info);
   int Verify_SM(ImagePageInfo& info);
@@ -368,6 +378,9 @@ class StdNand : public FlashAlg64 {
     const std::uint8_t* data = nullptr;
     std::uint32_t words = 0;
   } m_SmPage;
+  // The page-RAM address of a streamed page, -1 for block-RAM pages.
+  std::int64_t m_SbPageAddr = -1;
+  bool m_bUsedSB = false;  // the job streamed: PowerDown resets the hardware
   // Image pages reported with a bad block mark in this program run.
   static constexpr std::uint32_t kImageMarkLines = 5;
   std::uint32_t m_ImageMarkReports = 0;

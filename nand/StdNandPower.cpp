@@ -105,6 +105,10 @@ int StdNand::IDCheck() {
 }
 
 int StdNand::PowerDown() {
+  if (m_bUsedSB && m_NandAPI_p != nullptr) {
+    m_NandAPI_p->SB_Reset();
+    m_bUsedSB = false;
+  }
   if (m_FlashAPI_p != nullptr) m_FlashAPI_p->SignalsEnable(false);
   if (m_bb_mgr_p != nullptr) m_bb_mgr_p->CleanUpGetBlocksToMarkBad(&m_MarkBadCount, &m_MarkBadBlocks_p);
   if (m_PrimaryBadBlockInfo_p != nullptr && m_ScanInfoCopy_p != nullptr) {

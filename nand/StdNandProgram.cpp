@@ -60,10 +60,6 @@ int StdNand::Program(ImagePageInfo& info) {
   return result;
 }
 
-// The streamed path comes with the mass-storage support; until then it
-// refuses, so no job reports work it did not do.
-int StdNand::PV_SB(ImagePageInfo&, DEV_OP_E) { return NotBuilt(__LINE__); }
-
 int StdNand::Program_Std(ImagePageInfo& info) { return ProgramBlocks(info, false); }
 int StdNand::ProgramBlock_Std(ImagePageInfo& info, std::uint32_t logicalBlock, std::uint32_t* physBlocks) {
   return ProgramPages(info, logicalBlock, physBlocks, false);

@@ -74,15 +74,23 @@ std::uint8_t StdNand::SmPageRun(std::uint32_t logicalBlock, const std::uint32_t*
   GenerateDevAddr(logicalBlock, blocks, page, addr);
   m_NandAPI_p->SM_Clear();
   m_NandAPI_p->SM_SetNandAddr(addr, false);
-  m_NandAPI_p->CopyData2BRAM(data, false, bytes);
-  m_NandAPI_p->SM_SetSwitchMask(0, 0);
   std::uint8_t raw = 0;
-  if (program) {
-    m_NandAPI_p->SM_DataWriteBuff8(bytes, false);
-    raw = m_NandAPI_p->SM_ProgData_GetResult();
+  if (m_SbPageAddr >= 0) {
+    // A streamed page: the machine takes it from the page RAM.
+    m_NandAPI_p->SM_SetSwitchMask(0, 1);
+    m_NandAPI_p->SB_StartOp(program ? PROGRAM : VERIFY, bytes, static_cast<std::uint32_t>(m_SbPageAddr), true, false,
+                            false);
+    raw = program ? m_NandAPI_p->SM_ProgData_GetResult() : m_NandAPI_p->SM_VerData_GetResult();
   } else {
-    m_NandAPI_p->SM_DataCompareBuff8(bytes, false, true);
-    raw = m_NandAPI_p->SM_VerData_GetResult();
+    m_NandAPI_p->CopyData2BRAM(data, false, bytes);
+    m_NandAPI_p->SM_SetSwitchMask(0, 0);
+    if (program) {
+      m_NandAPI_p->SM_DataWriteBuff8(bytes, false);
+      raw = m_NandAPI_p->SM_ProgData_GetResult();
+    } else {
+      m_NandAPI_p->SM_DataCompareBuff8(bytes, false, true);
+      raw = m_NandAPI_p->SM_VerData_GetResult();
+    }
   }
   // The CPU owns the bus again for whatever follows.
   m_NandAPI_p->SM_ResetSwitchMask();
