@@ -94,6 +94,7 @@ struct Outcome {
   std::vector<std::vector<std::uint8_t>> pages[4];
   std::uint64_t starts = 0;
   std::size_t violations = 0;
+  std::uint64_t polls = 0;
 };
 
 Outcome RunJob(const Variant& v, const std::string& scheme, const Case& c) {
@@ -119,6 +120,7 @@ Outcome RunJob(const Variant& v, const std::string& scheme, const Case& c) {
   }
   if (prog.Fpga()->Accel().Enabled()) out.starts = prog.Fpga()->Accel().MachineStarts();
   out.violations = sim::Violations().Count();
+  out.polls = prog.Host().Polls();
   sim::Violations().Clear();
   return out;
 }
@@ -168,14 +170,26 @@ const std::vector<Case>& Cases() {
        nullptr,
        {{"Error bits allowed in one page", "4"}}},
       {"stop request", nullptr, [](sim::SimHost& h) { h.StopAtPoll(40); }, {}, false},
+      // The job polls about 8200 times in all, the last few in the block
+      // loops of program and verify: this stop falls in a verify.
+      {"stop request late", nullptr, [](sim::SimHost& h) { h.StopAtPoll(8214); }, {}},
   };
   return cases;
 }
 
 TEST(SmPath, JobsEqualTheStandardFpga) {
+  // The late stop must fall inside the block loops, not after the job.
+  {
+    const Outcome whole = RunJob(kStandard, "1", Cases().front());
+    ASSERT_GT(whole.polls, 8214u);
+
+  }
   for (const std::string scheme : {"0", "1"}) {
     for (const Case& c : Cases()) {
       const Outcome want = RunJob(kStandard, scheme, c);
+      if (std::string(c.name).rfind("stop", 0) == 0) {
+        EXPECT_FALSE(want.result.AllPassed()) << c.name << ": the stop came after the job";
+      }
       for (const Variant& v : kAccel) {
         SCOPED_TRACE(std::string(v.name) + ", scheme " + scheme + ", " + c.name);
         const Outcome got = RunJob(v, scheme, c);
