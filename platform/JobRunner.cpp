@@ -73,6 +73,12 @@ JobResult JobRunner::Run(const JobSpec& spec) {
     read_count = spec.read_blocks->second - spec.read_blocks->first + 1;
     host.SelectBlocks(1, read_first, read_count, true);
   }
+  for (const auto& [first, last] : spec.select) {
+    for (int kind : {0, 1}) host.SelectBlocks(kind, first, last - first + 1, true);
+  }
+  for (const auto& [first, last] : spec.deselect) {
+    for (int kind : {0, 1}) host.SelectBlocks(kind, first, last - first + 1, false);
+  }
   // Job type 1 is a program job; a job without programming carries the
   // word of its first device operation (a blank check alone: 0).
   int job_type = spec.job_type;

@@ -54,6 +54,10 @@ struct JobSpec {
   // image is then kImageBlocks blocks long, bytes no file covers read 0xFF,
   // and program and verify send the blocks selected for data.
   std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> image_at;
+  // Blocks put into and then taken out of the data selection before the
+  // job starts (first, last); the erase selection starts as it.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> select;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> deselect;
   // The image size SysInfoStrGet(18) gives, when not the image's own.
   std::optional<std::uint64_t> image_size;
 };

@@ -30,9 +30,6 @@ void RefuseNotBuilt(const simprog::JobArgs& a) {
     const char* option;
     bool given;
   } options[] = {
-      {"--select", !a.select.empty()},     {"--deselect", !a.deselect.empty()},
-      {"--nop", !a.nop.empty()},
-      {"--empty", !a.empty.empty()},       {"--fresh", !a.fresh.empty()},
       {"a repeated --devices", a.devices.size() > 1},
   };
   for (const auto& o : options) {
@@ -85,9 +82,18 @@ void PlaceImages(const simprog::JobSetup& setup, sim::JobSpec& spec) {
   }
 }
 
+bool Listed(const std::vector<int>& sockets, int n) {
+  for (int s : sockets) {
+    if (s == n) return true;
+  }
+  return false;
+}
+
 void Configure(const simprog::JobSetup& s, sim::FpgaConfig& c) {
   c.version = s.fpga.version;
   c.revision = s.fpga.revision;
+  for (auto& dc : c.sockets) dc.partial_program_limit = s.nop;
+  for (int n : s.empty) c.sockets[static_cast<std::size_t>(SocketToDut(n))].present = false;
   for (const auto& b : s.bad) {
     auto& dc = c.sockets[static_cast<std::size_t>(SocketToDut(b.socket))];
     dc.factory_bad.insert(b.blocks.begin(), b.blocks.end());
@@ -163,6 +169,8 @@ int RunJob(const simprog::JobArgs& args) {
     for (const auto& img : setup.images) spec.image = ReadImage(img.file);
   }
   spec.image_size = setup.image_size;
+  for (const auto& r : setup.select) spec.select.emplace_back(r.first, r.last);
+  for (const auto& r : setup.deselect) spec.deselect.emplace_back(r.first, r.last);
   spec.range_blocks = setup.range_blocks;
   if (setup.read_socket) spec.read_dut = SocketToDut(*setup.read_socket);
   if (setup.blocks) spec.read_blocks = std::make_pair(setup.blocks->first, setup.blocks->last);
@@ -188,6 +196,8 @@ int RunJob(const simprog::JobArgs& args) {
       throw simprog::UsageError("--devices: cannot make the directory '" + store_dir.string() + "'");
     }
     for (int n = 1; n <= simprog::kSockets; ++n) {
+      // A fresh device replaces the stored one; an empty socket leaves it be.
+      if (Listed(setup.fresh, n) || Listed(setup.empty, n)) continue;
       if (!simprog::StoredDeviceExists(store_dir, n)) continue;
       auto refuse = [&](const char* option) {
         throw simprog::UsageError(std::string(option) + ": socket " + std::to_string(n) +
