@@ -328,6 +328,14 @@ TEST(SimprogImageAt, BadPartitionSettingsEndTheJobBeforeAnyDeviceIsTouched) {
         "--set", "QMP Partition 2 End=0xFFFFFFFF", "--set", "QMP Partition 2 Length=0"},
        "BBMgr_GenericMPF",
        "Partition Length is invalid value."},
+      {"0x42 with 29 partitions",
+       {"--set", "Bad block handling type=0x42", "--set", "SMP Partition Number=29"},
+       "BBMgr_SkipMPF",
+       "the value of 'SMP Partition Number' is over range!"},
+      {"0x78 with 17 partitions",
+       {"--set", "Bad block handling type=0x78", "--set", "SMP Partition Number=17"},
+       "BBMgr_SkipMPF_OMAP",
+       "the value of 'SMP Partition Number' is over range!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -342,6 +350,20 @@ TEST(SimprogImageAt, BadPartitionSettingsEndTheJobBeforeAnyDeviceIsTouched) {
     EXPECT_EQ(line.substr(line.find(": ") + 2), c.text) << line;
     for (int socket = 1; socket <= 4; ++socket) EXPECT_TRUE(ws.Store(devices, socket).empty()) << socket;
   }
+}
+
+TEST(SimprogImageAt, BlocksASchemeSelectsItselfAreSentToo) {
+  Workspace ws;
+  const std::string devices = ws.Path("dev");
+  // 0x74 selects partition 2's data although no file covers it: the host
+  // sends those blocks as well, and they read 0xFF, so nothing lands there.
+  const ToolResult r = ws.Run({"job", "program", "--set", "Bad block handling type=0x74", "--settings",
+                               ws.Path("qmp.txt"), "--image-at", "0:" + ws.Path("a.bin"), "--devices", devices});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(Has(r.err, "StdNand::Program() blk 0 to 15\nStdNand::Program() blk 32 to 43\n")) << r.err;
+  std::map<std::uint32_t, std::uint32_t> data;
+  for (std::uint32_t b = 0; b < 16; ++b) data[b] = b;
+  for (int socket = 1; socket <= 4; ++socket) ExpectLayout(ws.Store(devices, socket), data, {}, socket);
 }
 
 TEST(SimprogImageAt, MissingOrAllUnusedPartitionsEndTheJob) {
