@@ -44,7 +44,13 @@ JobResult JobRunner::Run(const JobSpec& spec) {
     image_blocks = kImageBlocks;
     const std::uint64_t image_bytes = std::uint64_t{kImageBlocks} * block_bytes;
     host.SetImageServedSize(static_cast<std::uint32_t>(image_bytes));
-    host.SetImageSizeText(spec.image_size.value_or(image_bytes));
+    // The host reports the image as ending where the last placed file ends,
+    // unless the job gives its size.
+    std::uint64_t placed_end = 0;
+    for (const auto& [block, bytes] : spec.image_at) {
+      placed_end = std::max(placed_end, std::uint64_t{block} * block_bytes + bytes.size());
+    }
+    host.SetImageSizeText(spec.image_size.value_or(placed_end));
     for (const auto& [block, bytes] : spec.image_at) {
       const auto touched = static_cast<std::uint32_t>((bytes.size() + block_bytes - 1) / block_bytes);
       host.SelectBlocks(0, block, touched, true);
