@@ -32,13 +32,13 @@ void BM_WholeDeviceJob(benchmark::State& state) {
     ose::DebugCapture quiet;
     sim::SimProgrammer prog;
     sim::JobRunner runner(prog);
-    sim::JobSpec spec;
-    spec.ops = {sim::JobSpec::Op::kErase, sim::JobSpec::Op::kBlank, sim::JobSpec::Op::kProgram,
+    sim::JobSpec job_spec;
+    job_spec.ops = {sim::JobSpec::Op::kErase, sim::JobSpec::Op::kBlank, sim::JobSpec::Op::kProgram,
                 sim::JobSpec::Op::kVerify};
-    spec.settings = {{"Bad block handling type", "1"}};
-    spec.image = image;
-    spec.range_blocks = 16;
-    const sim::JobResult r = runner.Run(spec);
+    job_spec.settings = {{"Bad block handling type", "1"}};
+    job_spec.image = image;
+    job_spec.range_blocks = 16;
+    const sim::JobResult r = runner.Run(job_spec);
     if (!r.AllPassed()) std::abort();
     device_s = static_cast<double>(r.device_nanos) * 1e-9;
     sim::Violations().Clear();

@@ -31,15 +31,15 @@ bool JobResult::AllPassed() const {
   return true;
 }
 
-JobResult JobRunner::Run(const JobSpec& spec) {
+JobResult JobRunner::Run(const JobSpec& job_spec) {
   SimHost& host = prog_.Host();
   JobResult out;
-  for (const auto& [name, text] : spec.settings) host.SetSetting(name, text);
-  host.SetSocketsInJob(spec.duts);
-  if (spec.read_dut >= 0) host.SetReadDut(spec.read_dut);
+  for (const auto& [name, text] : job_spec.settings) host.SetSetting(name, text);
+  host.SetSocketsInJob(job_spec.duts);
+  if (job_spec.read_dut >= 0) host.SetReadDut(job_spec.read_dut);
   const std::uint64_t block_bytes = std::uint64_t{kNandPagesPerBlock} * kNandPageBytes;
   std::uint32_t image_blocks = 0;
-  const bool sparse = !spec.image_at.empty();
+  const bool sparse = !job_spec.image_at.empty();
   if (sparse) {
     image_blocks = kImageBlocks;
     const std::uint64_t image_bytes = std::uint64_t{kImageBlocks} * block_bytes;
@@ -47,51 +47,51 @@ JobResult JobRunner::Run(const JobSpec& spec) {
     // The host reports the image as ending where the last placed file ends,
     // unless the job gives its size.
     std::uint64_t placed_end = 0;
-    for (const auto& [block, bytes] : spec.image_at) {
+    for (const auto& [block, bytes] : job_spec.image_at) {
       placed_end = std::max(placed_end, std::uint64_t{block} * block_bytes + bytes.size());
     }
-    host.SetImageSizeText(spec.image_size.value_or(placed_end));
-    for (const auto& [block, bytes] : spec.image_at) {
+    host.SetImageSizeText(job_spec.image_size.value_or(placed_end));
+    for (const auto& [block, bytes] : job_spec.image_at) {
       const auto touched = static_cast<std::uint32_t>((bytes.size() + block_bytes - 1) / block_bytes);
       host.SelectBlocks(0, block, touched, true);
       host.SelectBlocks(1, block, touched, true);
       host.AddImagePiece(std::uint64_t{block} * block_bytes, bytes);
     }
-  } else if (!spec.image.empty()) {
-    image_blocks = static_cast<std::uint32_t>((spec.image.size() + block_bytes - 1) / block_bytes);
-    host.SetImage(spec.image);
+  } else if (!job_spec.image.empty()) {
+    image_blocks = static_cast<std::uint32_t>((job_spec.image.size() + block_bytes - 1) / block_bytes);
+    host.SetImage(job_spec.image);
     // An image that ends inside a block is served padded with 0xFF; its
     // size stays the file's.
     host.SetImageServedSize(static_cast<std::uint32_t>(image_blocks * block_bytes));
     host.SelectBlocks(0, 0, image_blocks, true);
     host.SelectBlocks(1, 0, image_blocks, true);
-    if (spec.image_size) host.SetImageSizeText(*spec.image_size);
+    if (job_spec.image_size) host.SetImageSizeText(*job_spec.image_size);
   }
   bool programs = false;
-  for (JobSpec::Op op : spec.ops) {
+  for (JobSpec::Op op : job_spec.ops) {
     programs = programs || op == JobSpec::Op::kProgram || op == JobSpec::Op::kProgramJob;
   }
   // The blocks a read job reads are its data selection.
   std::uint32_t read_first = 0;
   std::uint32_t read_count = image_blocks;
-  if (spec.read_blocks) {
-    read_first = spec.read_blocks->first;
-    read_count = spec.read_blocks->second - spec.read_blocks->first + 1;
+  if (job_spec.read_blocks) {
+    read_first = job_spec.read_blocks->first;
+    read_count = job_spec.read_blocks->second - job_spec.read_blocks->first + 1;
     host.SelectBlocks(1, read_first, read_count, true);
   }
-  for (const auto& [first, last] : spec.select) {
+  for (const auto& [first, last] : job_spec.select) {
     for (int kind : {0, 1}) host.SelectBlocks(kind, first, last - first + 1, true);
   }
-  for (const auto& [first, last] : spec.deselect) {
+  for (const auto& [first, last] : job_spec.deselect) {
     for (int kind : {0, 1}) host.SelectBlocks(kind, first, last - first + 1, false);
   }
   // Job type 1 is a program job; a job without programming carries the
   // word of its first device operation (a blank check alone: 0).
-  int job_type = spec.job_type;
+  int job_type = job_spec.job_type;
   if (programs) {
     job_type = 1;
   } else {
-    for (JobSpec::Op op : spec.ops) {
+    for (JobSpec::Op op : job_spec.ops) {
       if (op == JobSpec::Op::kIdCheck) continue;
       job_type = op == JobSpec::Op::kErase    ? static_cast<int>(kHostOpErase)
                  : op == JobSpec::Op::kVerify ? static_cast<int>(VERIFY)
@@ -101,7 +101,7 @@ JobResult JobRunner::Run(const JobSpec& spec) {
     }
   }
   host.SetJobType(job_type);
-  if (spec.before_job && prog_.Fpga() != nullptr) spec.before_job(*prog_.Fpga());
+  if (job_spec.before_job && prog_.Fpga() != nullptr) job_spec.before_job(*prog_.Fpga());
   // Sockets still taking part when an operation answered a failure.
   std::array<std::optional<SimHost::SocketFailure>, MAX_SOCKET_NUM> op_failures{};
 
@@ -123,7 +123,7 @@ JobResult JobRunner::Run(const JobSpec& spec) {
     }
     return !r.exception && r.result == ALG_OK;
   };
-  const std::uint32_t per = std::max<std::uint32_t>(1, spec.range_blocks);
+  const std::uint32_t per = std::max<std::uint32_t>(1, job_spec.range_blocks);
   // One paged operation over [first, first + count) in host ranges.
   auto ranges = [&](const char* name, std::uint32_t op, std::uint32_t first, std::uint32_t count, bool keep,
                     int (AlgImagePaging::*fn)(ImagePageInfo&)) {
@@ -155,8 +155,8 @@ JobResult JobRunner::Run(const JobSpec& spec) {
       info.num_blks = n;
       const bool ok = step(name, op, [&] { return (paged->*fn)(info); });
       if (keep) out.read_data.insert(out.read_data.end(), buf.begin(), buf.end());
-      if (spec.progress) {
-        spec.progress(std::string(name) + " blocks " + std::to_string(start) + " to " + std::to_string(start + n - 1));
+      if (job_spec.progress) {
+        job_spec.progress(std::string(name) + " blocks " + std::to_string(start) + " to " + std::to_string(start + n - 1));
       }
       if (!ok || out.exception || host.TakingPartMask() == 0) return false;
     }
@@ -170,7 +170,7 @@ JobResult JobRunner::Run(const JobSpec& spec) {
   if (flash != nullptr && step("Initialize", kHostOpNone, [&] { return alg->Initialize(); })) {
     const bool up = step("PowerUp", kHostOpNone, [&] { return alg->PowerUp(); });
     if (up) {
-      for (JobSpec::Op op : spec.ops) {
+      for (JobSpec::Op op : job_spec.ops) {
         bool ok = true;
         switch (op) {
           case JobSpec::Op::kIdCheck:
@@ -208,11 +208,11 @@ JobResult JobRunner::Run(const JobSpec& spec) {
     step("PowerDown", kHostOpNone, [&] { return alg->PowerDown(); });
   }
   out.unloaded = prog_.Unload();
-  if (spec.after_job && prog_.Fpga() != nullptr) spec.after_job(*prog_.Fpga());
+  if (job_spec.after_job && prog_.Fpga() != nullptr) job_spec.after_job(*prog_.Fpga());
 
   for (int d = 0; d < MAX_SOCKET_NUM; ++d) {
     JobResult::Socket& s = out.sockets[static_cast<std::size_t>(d)];
-    s.in_job = (spec.duts & (1u << d)) != 0;
+    s.in_job = (job_spec.duts & (1u << d)) != 0;
     if (!s.in_job) continue;
     s.failure = host.FailureOf(d);
     if (!s.failure) s.failure = op_failures[static_cast<std::size_t>(d)];

@@ -96,8 +96,8 @@ class JobRunner {
  public:
   explicit JobRunner(SimProgrammer& programmer) : prog_(programmer) {}
   // Runs the whole job on the programmer (whose host is configured here
-  // from the spec) and returns what the host reports.
-  JobResult Run(const JobSpec& spec);
+  // from the job description) and returns what the host reports.
+  JobResult Run(const JobSpec& job_spec);
 
  private:
   SimProgrammer& prog_;

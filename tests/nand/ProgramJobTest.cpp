@@ -22,11 +22,11 @@ constexpr std::uint32_t kBlocks = 12;
 struct Rig {
   sim::SimProgrammerConfig config;
   std::unique_ptr<sim::SimProgrammer> prog;
-  sim::JobSpec spec;
+  sim::JobSpec job_spec;
 
   Rig() {
-    spec.image = PatternImage(kBlocks);
-    spec.range_blocks = 5;
+    job_spec.image = PatternImage(kBlocks);
+    job_spec.range_blocks = 5;
   }
   void Bad(int dut, std::set<std::uint32_t> blocks) {
     config.fpga.sockets[static_cast<std::size_t>(dut)].factory_bad = std::move(blocks);
@@ -35,7 +35,7 @@ struct Rig {
   sim::JobResult Run() {
     prog = std::make_unique<sim::SimProgrammer>(config);
     sim::JobRunner runner(*prog);
-    return runner.Run(spec);
+    return runner.Run(job_spec);
   }
   sim::NandDevice& Device(int dut) { return *prog->Fpga()->Device(dut); }
 };
@@ -64,8 +64,8 @@ TEST(ProgramJob, DevicesEqualTheSchemeDriversExpectedDevices) {
     SCOPED_TRACE(std::string("scheme ") + scheme);
     Rig rig;
     rig.Bad(2, {5, 9});
-    rig.spec.ops = {sim::JobSpec::Op::kProgramJob};
-    rig.spec.settings = {{"Bad block handling type", scheme}, {"Verify After Programming", "1"}};
+    rig.job_spec.ops = {sim::JobSpec::Op::kProgramJob};
+    rig.job_spec.settings = {{"Bad block handling type", scheme}, {"Verify After Programming", "1"}};
     rig.config.fpga.sockets[2].bad_block_erase_fails = true;
     rig.config.fpga.sockets[2].partial_program_limit = 1;
     const sim::JobResult result = rig.Run();
@@ -110,8 +110,8 @@ TEST(ProgramJob, DevicesEqualTheSchemeDriversExpectedDevices) {
 
 TEST(ProgramJob, EveryProgrammedPageHoldsItsImageBytesInPlace) {
   Rig rig;
-  rig.spec.settings = {{"Bad block handling type", "1"}};
-  rig.spec.ops = {sim::JobSpec::Op::kErase, sim::JobSpec::Op::kBlank, sim::JobSpec::Op::kProgram,
+  rig.job_spec.settings = {{"Bad block handling type", "1"}};
+  rig.job_spec.ops = {sim::JobSpec::Op::kErase, sim::JobSpec::Op::kBlank, sim::JobSpec::Op::kProgram,
                   sim::JobSpec::Op::kVerify};
   const sim::JobResult result = rig.Run();
   ASSERT_TRUE(result.AllPassed()) << Describe(result);

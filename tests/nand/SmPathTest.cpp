@@ -104,15 +104,15 @@ Outcome RunJob(const Variant& v, const std::string& scheme, const Case& c) {
   if (c.devices) c.devices(config);
   sim::SimProgrammer prog(config);
   if (c.host) c.host(prog.Host());
-  sim::JobSpec spec;
-  spec.image = PatternImage(kBlocks);
-  spec.range_blocks = 3;
-  spec.ops = {sim::JobSpec::Op::kProgramJob};
-  spec.settings = {{"Bad block handling type", scheme}, {"Verify After Programming", "1"}};
-  for (const auto& s : c.settings) spec.settings.push_back(s);
+  sim::JobSpec job_spec;
+  job_spec.image = PatternImage(kBlocks);
+  job_spec.range_blocks = 3;
+  job_spec.ops = {sim::JobSpec::Op::kProgramJob};
+  job_spec.settings = {{"Bad block handling type", scheme}, {"Verify After Programming", "1"}};
+  for (const auto& s : c.settings) job_spec.settings.push_back(s);
   sim::JobRunner runner(prog);
   Outcome out;
-  out.result = runner.Run(spec);
+  out.result = runner.Run(job_spec);
   for (int d = 0; d < 4; ++d) {
     for (std::uint32_t b = 0; b < kCompareBlocks; ++b) {
       for (std::uint32_t p = 0; p < 64; ++p) out.pages[d].push_back(prog.Fpga()->Device(d)->PageContents(b, p));

@@ -56,7 +56,7 @@ std::vector<std::uint8_t> ReadImage(const std::string& path, const std::string& 
 
 // The files of --image-at (and --image, at block 0, when given with them),
 // each read whole and checked against the device and against each other.
-void PlaceImages(const simprog::JobSetup& setup, sim::JobSpec& spec) {
+void PlaceImages(const simprog::JobSetup& setup, sim::JobSpec& job_spec) {
   struct Placed {
     std::uint64_t first;
     std::uint64_t end;
@@ -78,7 +78,7 @@ void PlaceImages(const simprog::JobSetup& setup, sim::JobSpec& spec) {
       }
     }
     placed.push_back({first, end, &img.file});
-    spec.image_at.emplace_back(img.block, std::move(bytes));
+    job_spec.image_at.emplace_back(img.block, std::move(bytes));
   }
 }
 
@@ -143,39 +143,39 @@ int RunJob(const simprog::JobArgs& args) {
   const simprog::JobSetup setup = simprog::CheckJobArgs(args);
   RefuseNotBuilt(args);
 
-  sim::JobSpec spec;
+  sim::JobSpec job_spec;
   if (setup.ops.size() == 1 && setup.ops[0] == simprog::JobOp::kProgram) {
-    spec.ops.push_back(sim::JobSpec::Op::kProgramJob);
+    job_spec.ops.push_back(sim::JobSpec::Op::kProgramJob);
   } else {
     for (simprog::JobOp op : setup.ops) {
       switch (op) {
-        case simprog::JobOp::kId: spec.ops.push_back(sim::JobSpec::Op::kIdCheck); break;
-        case simprog::JobOp::kErase: spec.ops.push_back(sim::JobSpec::Op::kErase); break;
-        case simprog::JobOp::kBlank: spec.ops.push_back(sim::JobSpec::Op::kBlank); break;
-        case simprog::JobOp::kProgram: spec.ops.push_back(sim::JobSpec::Op::kProgram); break;
-        case simprog::JobOp::kVerify: spec.ops.push_back(sim::JobSpec::Op::kVerify); break;
-        case simprog::JobOp::kRead: spec.ops.push_back(sim::JobSpec::Op::kRead); break;
+        case simprog::JobOp::kId: job_spec.ops.push_back(sim::JobSpec::Op::kIdCheck); break;
+        case simprog::JobOp::kErase: job_spec.ops.push_back(sim::JobSpec::Op::kErase); break;
+        case simprog::JobOp::kBlank: job_spec.ops.push_back(sim::JobSpec::Op::kBlank); break;
+        case simprog::JobOp::kProgram: job_spec.ops.push_back(sim::JobSpec::Op::kProgram); break;
+        case simprog::JobOp::kVerify: job_spec.ops.push_back(sim::JobSpec::Op::kVerify); break;
+        case simprog::JobOp::kRead: job_spec.ops.push_back(sim::JobSpec::Op::kRead); break;
       }
     }
   }
   bool reads = false;
   for (simprog::JobOp op : setup.ops) reads = reads || op == simprog::JobOp::kRead;
-  for (const auto& st : setup.settings) spec.settings.emplace_back(st.name, st.value);
-  spec.duts = 0;
-  for (int n : setup.sockets) spec.duts = static_cast<std::uint8_t>(spec.duts | (1u << SocketToDut(n)));
+  for (const auto& st : setup.settings) job_spec.settings.emplace_back(st.name, st.value);
+  job_spec.duts = 0;
+  for (int n : setup.sockets) job_spec.duts = static_cast<std::uint8_t>(job_spec.duts | (1u << SocketToDut(n)));
   if (!args.image_at.empty()) {
-    PlaceImages(setup, spec);
+    PlaceImages(setup, job_spec);
   } else {
-    for (const auto& img : setup.images) spec.image = ReadImage(img.file);
+    for (const auto& img : setup.images) job_spec.image = ReadImage(img.file);
   }
-  spec.image_size = setup.image_size;
-  for (const auto& r : setup.select) spec.select.emplace_back(r.first, r.last);
-  for (const auto& r : setup.deselect) spec.deselect.emplace_back(r.first, r.last);
-  spec.range_blocks = setup.range_blocks;
-  if (setup.read_socket) spec.read_dut = SocketToDut(*setup.read_socket);
-  if (setup.blocks) spec.read_blocks = std::make_pair(setup.blocks->first, setup.blocks->last);
+  job_spec.image_size = setup.image_size;
+  for (const auto& r : setup.select) job_spec.select.emplace_back(r.first, r.last);
+  for (const auto& r : setup.deselect) job_spec.deselect.emplace_back(r.first, r.last);
+  job_spec.range_blocks = setup.range_blocks;
+  if (setup.read_socket) job_spec.read_dut = SocketToDut(*setup.read_socket);
+  if (setup.blocks) job_spec.read_blocks = std::make_pair(setup.blocks->first, setup.blocks->last);
   if (setup.progress) {
-    spec.progress = [](const std::string& text) { std::fprintf(stderr, "simprog: %s\n", text.c_str()); };
+    job_spec.progress = [](const std::string& text) { std::fprintf(stderr, "simprog: %s\n", text.c_str()); };
   }
   if (!setup.out.empty()) {
     std::error_code ec;
@@ -224,7 +224,7 @@ int RunJob(const simprog::JobArgs& args) {
     }
   }
   if (!store_dir.empty()) {
-    spec.before_job = [&](sim::FpgaModel& fpga) {
+    job_spec.before_job = [&](sim::FpgaModel& fpga) {
       for (int n = 1; n <= simprog::kSockets; ++n) {
         sim::NandDevice* dev = fpga.Device(SocketToDut(n));
         if (dev == nullptr || !stored[static_cast<std::size_t>(n)]) continue;
@@ -233,7 +233,7 @@ int RunJob(const simprog::JobArgs& args) {
         }
       }
     };
-    spec.after_job = [&](sim::FpgaModel& fpga) {
+    job_spec.after_job = [&](sim::FpgaModel& fpga) {
       for (int n = 1; n <= simprog::kSockets; ++n) {
         sim::NandDevice* dev = fpga.Device(SocketToDut(n));
         if (dev == nullptr) continue;
@@ -251,7 +251,7 @@ int RunJob(const simprog::JobArgs& args) {
   }
   sim::SimProgrammer prog(config);
   sim::JobRunner runner(prog);
-  const sim::JobResult result = runner.Run(spec);
+  const sim::JobResult result = runner.Run(job_spec);
 
   for (const auto& line : result.event_log) std::printf("%s\n", line.c_str());
   nlohmann::json sockets = nlohmann::json::array();

@@ -147,8 +147,8 @@ void PrintViolations() {
 
 class Probe {
  public:
-  explicit Probe(const ProbeSpec& spec) : spec_(spec), prog_(MakeConfig(spec)), host_(prog_.Host()) {
-    for (int n : spec.sockets) job_duts_ = static_cast<std::uint8_t>(job_duts_ | (1u << SocketToDut(n)));
+  explicit Probe(const ProbeSpec& probe_spec) : spec_(probe_spec), prog_(MakeConfig(probe_spec)), host_(prog_.Host()) {
+    for (int n : probe_spec.sockets) job_duts_ = static_cast<std::uint8_t>(job_duts_ | (1u << SocketToDut(n)));
     host_.SetSocketsInJob(job_duts_);
   }
 
@@ -191,11 +191,11 @@ class Probe {
   }
 
  private:
-  static sim::SimProgrammerConfig MakeConfig(const ProbeSpec& spec) {
+  static sim::SimProgrammerConfig MakeConfig(const ProbeSpec& probe_spec) {
     sim::SimProgrammerConfig c;
-    Configure(spec, c.fpga);
+    Configure(probe_spec, c.fpga);
     // The mass-storage controller's stream: the page pattern, over and over.
-    auto data = std::make_shared<std::vector<std::uint8_t>>(Pattern(spec.block, spec.page));
+    auto data = std::make_shared<std::vector<std::uint8_t>>(Pattern(probe_spec.block, probe_spec.page));
     auto at = std::make_shared<std::size_t>(0);
     c.fpga.accel.stream = [data, at](std::uint8_t* bytes, std::size_t n) {
       for (std::size_t i = 0; i < n; ++i) {
@@ -414,8 +414,8 @@ SIMPROG_COMMAND(simprog::Command{
                      "ms-error:BITS, ms-busy, sb-addr:BITS, timer:START, timer-frozen")
           ->take_all();
       return [a]() {
-        const ProbeSpec spec = Check(*a);  // a usage error ends here, before any device
-        Probe probe(spec);
+        const ProbeSpec probe_spec = Check(*a);  // a usage error ends here, before any device
+        Probe probe(probe_spec);
         return probe.Run();
       };
     }});

@@ -36,13 +36,13 @@ struct Job {
   // The program job, with the devices' earlier contents set first.
   void Run(std::vector<std::pair<std::string, std::string>> settings,
            std::vector<std::uint8_t> image, std::function<void(sim::FpgaModel&)> before = nullptr) {
-    sim::JobSpec spec;
-    spec.ops = {sim::JobSpec::Op::kProgramJob};
-    spec.settings = std::move(settings);
-    spec.settings.emplace_back("Verify After Programming", "1");
-    spec.image = std::move(image);
-    spec.before_job = std::move(before);
-    result = sim::JobRunner(*prog).Run(spec);
+    sim::JobSpec job_spec;
+    job_spec.ops = {sim::JobSpec::Op::kProgramJob};
+    job_spec.settings = std::move(settings);
+    job_spec.settings.emplace_back("Verify After Programming", "1");
+    job_spec.image = std::move(image);
+    job_spec.before_job = std::move(before);
+    result = sim::JobRunner(*prog).Run(job_spec);
   }
   ~Job() {
     EXPECT_EQ(sim::Violations().Count(), 0u) << sim::Violations().Describe();
