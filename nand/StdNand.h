@@ -189,6 +189,13 @@ class StdNand : public FlashAlg64 {
   // GET FEATURES at the address; per-DUT first parameter byte.
   void GetDutsValue(std::uint8_t address, std::uint8_t* values);
 
+  // ---- Path choice of program, verify and blank check ----
+  // The plain CPU paths: AlgFlags bit 2 set, or no accelerated FPGA.
+  bool UsesCpuPaths();
+  // A request the Dodur-Udiro path takes: a streamed image on a bus that
+  // supports it.
+  bool UsesStreamedPath(const ImagePageInfo& info);
+
   // ---- Program ----
   int Program_Std(ImagePageInfo& info);
   int Program_SM(ImagePageInfo& info);

@@ -204,8 +204,7 @@ int StdNand::BlankCheck() {
   SwitchToDie(0);
   int result = BlankCheckOTP();
   if (result != ALG_OK) return result;
-  const std::uint32_t alg_flags = m_DevParms_p != nullptr ? m_DevParms_p->AlgFlags : 0;
-  if ((alg_flags & 0x4u) != 0 || !m_NandAPI_p->SpeedUpInstalled()) {
+  if (UsesCpuPaths()) {
     result = BlankCheck_Std();
   } else {
     result = BlankCheck_SM();

@@ -43,11 +43,10 @@ int StdNand::Program(ImagePageInfo& info) {
     const int pre = PreProgVeriBlocks();
     if (pre != ALG_OK) return pre;
   }
-  const std::uint32_t alg_flags = m_DevParms_p != nullptr ? m_DevParms_p->AlgFlags : 0;
   int result = ALG_OK;
-  if ((alg_flags & 0x4u) != 0 || !m_NandAPI_p->SpeedUpInstalled()) {
+  if (UsesCpuPaths()) {
     result = Program_Std(info);
-  } else if (IsSupported(ALG_QUERY_SUPERBOOST, nullptr) && info.xfer_kind == IMAGE_XFER_STREAMED) {
+  } else if (UsesStreamedPath(info)) {
     result = PV_SB(info, PROGRAM);
   } else {
     result = Program_SM(info);
@@ -58,6 +57,15 @@ int StdNand::Program(ImagePageInfo& info) {
   }
   m_NewDevFlags = static_cast<std::uint8_t>(m_NewDevFlags & ~0x1u);
   return result;
+}
+
+bool StdNand::UsesCpuPaths() {
+  const std::uint32_t alg_flags = m_DevParms_p != nullptr ? m_DevParms_p->AlgFlags : 0;
+  return (alg_flags & 0x4u) != 0 || !m_NandAPI_p->SpeedUpInstalled();
+}
+
+bool StdNand::UsesStreamedPath(const ImagePageInfo& info) {
+  return IsSupported(ALG_QUERY_SUPERBOOST, nullptr) && info.xfer_kind == IMAGE_XFER_STREAMED;
 }
 
 int StdNand::Program_Std(ImagePageInfo& info) { return ProgramBlocks(info, false); }

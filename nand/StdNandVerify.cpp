@@ -16,11 +16,10 @@ int StdNand::Verify(ImagePageInfo& info) {
     return ALG_FAIL_STOP;
   }
   SwitchToDie(0);
-  const std::uint32_t alg_flags = m_DevParms_p != nullptr ? m_DevParms_p->AlgFlags : 0;
   int result = ALG_OK;
-  if ((alg_flags & 0x4u) != 0 || !m_NandAPI_p->SpeedUpInstalled()) {
+  if (UsesCpuPaths()) {
     result = Verify_Std(info);
-  } else if (IsSupported(ALG_QUERY_SUPERBOOST, nullptr) && info.xfer_kind == IMAGE_XFER_STREAMED) {
+  } else if (UsesStreamedPath(info)) {
     result = PV_SB(info, VERIFY);
   } else {
     result = Verify_SM(info);
