@@ -31,9 +31,15 @@ bool JobResult::AllPassed() const {
   return true;
 }
 
-JobResult JobRunner::Run(const JobSpec& job_spec) {
+JobResult JobRunner::Run(const JobSpec& job_spec) { return RunSets(job_spec).front(); }
+
+std::vector<JobResult> JobRunner::RunSets(const JobSpec& job_spec) {
   SimHost& host = prog_.Host();
-  JobResult out;
+  const std::size_t set_count = std::max<std::size_t>(1, job_spec.device_sets);
+  std::vector<JobResult> results(set_count);
+  // The result of the device set under way (Initialize counts to the first).
+  JobResult* cur = &results.front();
+  bool raised = false;
   for (const auto& [name, text] : job_spec.settings) host.SetSetting(name, text);
   host.SetSocketsInJob(job_spec.duts);
   if (job_spec.read_dut >= 0) host.SetReadDut(job_spec.read_dut);
@@ -102,22 +108,28 @@ JobResult JobRunner::Run(const JobSpec& job_spec) {
   }
   host.SetJobType(job_type);
   if (job_spec.before_job && prog_.Fpga() != nullptr) job_spec.before_job(*prog_.Fpga());
-  // Sockets still taking part when an operation answered a failure.
-  std::array<std::optional<SimHost::SocketFailure>, MAX_SOCKET_NUM> op_failures{};
+  // Sockets still taking part when an operation answered a failure, per
+  // device set; Initialize's count for every set.
+  using OpFailures = std::array<std::optional<SimHost::SocketFailure>, MAX_SOCKET_NUM>;
+  std::vector<OpFailures> set_failures(set_count);
+  OpFailures* op_failures = &set_failures.front();
 
   MoxAlgorithm* alg = prog_.Load();
-  out.loaded = alg != nullptr;
+  const bool loaded = alg != nullptr;
   auto* flash = dynamic_cast<FlashAlg*>(alg);
   auto* paged = dynamic_cast<AlgImagePaging*>(alg);
   auto step = [&](const char* name, std::uint32_t op, auto fn) {
     SimHost::CallResult r = host.Call(op, fn);
-    out.steps.push_back({name, r});
-    if (r.exception && !out.exception) out.exception = r.error;
+    cur->steps.push_back({name, r});
+    if (r.exception && !raised) {
+      cur->exception = r.error;
+      raised = true;
+    }
     if (!r.exception && r.result != ALG_OK) {
       const std::uint8_t left = host.TakingPartMask();
       for (int d = 0; d < MAX_SOCKET_NUM; ++d) {
-        if ((left & (1u << d)) != 0 && !op_failures[static_cast<std::size_t>(d)]) {
-          op_failures[static_cast<std::size_t>(d)] = SimHost::SocketFailure{op, 0, 0, false, false};
+        if ((left & (1u << d)) != 0 && !(*op_failures)[static_cast<std::size_t>(d)]) {
+          (*op_failures)[static_cast<std::size_t>(d)] = SimHost::SocketFailure{op, 0, 0, false, false};
         }
       }
     }
@@ -154,11 +166,11 @@ JobResult JobRunner::Run(const JobSpec& job_spec) {
       info.start_blk = start;
       info.num_blks = n;
       const bool ok = step(name, op, [&] { return (paged->*fn)(info); });
-      if (keep) out.read_data.insert(out.read_data.end(), buf.begin(), buf.end());
+      if (keep) cur->read_data.insert(cur->read_data.end(), buf.begin(), buf.end());
       if (job_spec.progress) {
         job_spec.progress(std::string(name) + " blocks " + std::to_string(start) + " to " + std::to_string(start + n - 1));
       }
-      if (!ok || out.exception || host.TakingPartMask() == 0) return false;
+      if (!ok || raised || host.TakingPartMask() == 0) return false;
     }
     return true;
   };
@@ -167,7 +179,34 @@ JobResult JobRunner::Run(const JobSpec& job_spec) {
     return host.SFValueGet("Verify After Programming", &value) != 0 && value == 1;
   };
 
-  if (flash != nullptr && step("Initialize", kHostOpNone, [&] { return alg->Initialize(); })) {
+  const bool initialized = flash != nullptr && step("Initialize", kHostOpNone, [&] { return alg->Initialize(); });
+  for (std::size_t k = 1; k < set_count; ++k) set_failures[k] = set_failures.front();
+  // What the host recorded for the sockets before any set started.
+  OpFailures init_records{};
+  for (int d = 0; d < MAX_SOCKET_NUM; ++d) init_records[static_cast<std::size_t>(d)] = host.FailureOf(d);
+  std::vector<std::size_t> log_start(set_count, 0);
+  std::vector<std::uint64_t> set_nanos(set_count, 0);
+  std::vector<OpFailures> set_records(set_count);
+  for (std::size_t k = 0; k < set_count; ++k) {
+    cur = &results[k];
+    op_failures = &set_failures[k];
+    if (!initialized || raised) {
+      // A set the job ended before: its devices go in and out untouched.
+      cur->ran = false;
+      log_start[k] = host.EventLog().size();
+      if (FpgaModel* fpga = prog_.Fpga()) {
+        if (job_spec.before_set) job_spec.before_set(*fpga, k);
+        if (job_spec.after_set) job_spec.after_set(*fpga, k);
+      }
+      continue;
+    }
+    if (k > 0) {
+      // The next set's devices in the sockets, every socket of the job
+      // taking part again.
+      log_start[k] = host.EventLog().size();
+      host.ResetSocketStates();
+    }
+    if (job_spec.before_set && prog_.Fpga() != nullptr) job_spec.before_set(*prog_.Fpga(), k);
     const bool up = step("PowerUp", kHostOpNone, [&] { return alg->PowerUp(); });
     if (up) {
       for (JobSpec::Op op : job_spec.ops) {
@@ -201,29 +240,53 @@ JobResult JobRunner::Run(const JobSpec& job_spec) {
             }
             break;
         }
-        if (!ok || out.exception || host.TakingPartMask() == 0) break;
+        if (!ok || raised || host.TakingPartMask() == 0) break;
       }
     }
     // The supplies go off whatever happened after they came on.
     step("PowerDown", kHostOpNone, [&] { return alg->PowerDown(); });
+    if (FpgaModel* fpga = prog_.Fpga()) set_nanos[k] = fpga->DatasheetNanos();
+    for (int d = 0; d < MAX_SOCKET_NUM; ++d) set_records[k][static_cast<std::size_t>(d)] = host.FailureOf(d);
+    if (job_spec.after_set && prog_.Fpga() != nullptr) job_spec.after_set(*prog_.Fpga(), k);
   }
-  out.unloaded = prog_.Unload();
+  const bool unloaded = prog_.Unload();
   if (job_spec.after_job && prog_.Fpga() != nullptr) job_spec.after_job(*prog_.Fpga());
 
-  for (int d = 0; d < MAX_SOCKET_NUM; ++d) {
-    JobResult::Socket& s = out.sockets[static_cast<std::size_t>(d)];
-    s.in_job = (job_spec.duts & (1u << d)) != 0;
-    if (!s.in_job) continue;
-    s.failure = host.FailureOf(d);
-    if (!s.failure) s.failure = op_failures[static_cast<std::size_t>(d)];
-    s.passed = out.loaded && !s.failure && !out.exception;
+  const std::vector<std::string>& log = host.EventLog();
+  for (std::size_t k = 0; k < set_count; ++k) {
+    JobResult& out = results[k];
+    out.loaded = loaded;
+    out.unloaded = unloaded;
+    for (int d = 0; d < MAX_SOCKET_NUM; ++d) {
+      JobResult::Socket& s = out.sockets[static_cast<std::size_t>(d)];
+      s.in_job = (job_spec.duts & (1u << d)) != 0;
+      if (!s.in_job) continue;
+      // A set that did not run takes what Initialize left; the last set
+      // that ran takes the host's records as they stand after
+      // the unload; earlier sets those taken after their PowerDown.
+      if (!out.ran) {
+        s.failure = init_records[static_cast<std::size_t>(d)];
+      } else if (k + 1 == set_count || !results[k + 1].ran) {
+        s.failure = host.FailureOf(d);
+      } else {
+        s.failure = set_records[k][static_cast<std::size_t>(d)];
+      }
+      if (!s.failure) s.failure = set_failures[k][static_cast<std::size_t>(d)];
+      s.passed = out.ran && out.loaded && !s.failure && !out.exception;
+    }
+    if (!out.loaded) {
+      for (auto& s : out.sockets) s.passed = false;
+    }
+    const std::size_t from = std::min(log_start[k], log.size());
+    const std::size_t to = k + 1 < set_count ? std::max(from, std::min(log_start[k + 1], log.size())) : log.size();
+    out.event_log.assign(log.begin() + static_cast<std::ptrdiff_t>(from), log.begin() + static_cast<std::ptrdiff_t>(to));
+    out.device_nanos = set_nanos[k];
   }
-  if (!out.loaded) {
-    for (auto& s : out.sockets) s.passed = false;
+  // A single set's time counts to the end of the job, as before.
+  if (set_count == 1) {
+    if (FpgaModel* fpga = prog_.Fpga()) results.front().device_nanos = fpga->DatasheetNanos();
   }
-  out.event_log = host.EventLog();
-  if (FpgaModel* fpga = prog_.Fpga()) out.device_nanos = fpga->DatasheetNanos();
-  return out;
+  return results;
 }
 
 }  // namespace sim

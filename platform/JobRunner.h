@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -46,6 +47,13 @@ struct JobSpec {
   // stored devices) and after it ended (to store them).
   std::function<void(FpgaModel&)> before_job;
   std::function<void(FpgaModel&)> after_job;
+  // Device sets run one after the other with the module loaded: per set
+  // PowerUp, the operations and PowerDown, after the one Initialize. Called
+  // with the set's number (from 0) before its PowerUp (to put its devices
+  // in) and after its PowerDown (to take them out).
+  std::size_t device_sets = 1;
+  std::function<void(FpgaModel&, std::size_t)> before_set;
+  std::function<void(FpgaModel&, std::size_t)> after_set;
   std::vector<std::pair<std::string, std::string>> settings;  // name, text
   std::uint8_t duts = 0x0F;  // DUT mask of the sockets taking part
   int job_type = 1;
@@ -78,6 +86,8 @@ struct JobResult {
   };
   bool loaded = false;
   bool unloaded = false;
+  // False for a device set the job ended before (its sockets fail).
+  bool ran = true;
   std::vector<Step> steps;
   std::optional<HostError> exception;  // the raise that ended the job
   std::array<Socket, MAX_SOCKET_NUM> sockets{};
@@ -98,6 +108,8 @@ class JobRunner {
   // Runs the whole job on the programmer (whose host is configured here
   // from the job description) and returns what the host reports.
   JobResult Run(const JobSpec& job_spec);
+  // The same for every device set of the job, one result each.
+  std::vector<JobResult> RunSets(const JobSpec& job_spec);
 
  private:
   SimProgrammer& prog_;

@@ -27,16 +27,7 @@ FpgaModel::FpgaModel(const FpgaConfig& config, ViolationLog& violations)
     : config_(config), violations_(violations) {
   accel_ = std::make_unique<AccelUnit>(*this, config_.accel);
   timer_ = config_.accel.timer_start;
-  for (int d = 0; d < 4; ++d) {
-    const auto& dc = config_.sockets[static_cast<std::size_t>(d)];
-    if (!dc.present) continue;
-    auto report = [this](NandDevice::Severity s, const std::string& text) {
-      violations_.Record(kViolationDevice, text, s == NandDevice::Severity::kWarning);
-    };
-    devices_[static_cast<std::size_t>(d)] =
-        std::make_unique<NandDevice>(d, dc, config_.ticks, &now_, report);
-    devices_[static_cast<std::size_t>(d)]->SetDatasheetTimes(config_.times);
-  }
+  MakeDevices();
   const std::uint32_t ws = static_cast<std::uint32_t>(config_.wait_states & 0x0F) << 4;
   switch (config_.board) {
     case BoardPreset::kType1:
@@ -55,6 +46,25 @@ FpgaModel::FpgaModel(const FpgaConfig& config, ViolationLog& violations)
 }
 
 FpgaModel::~FpgaModel() = default;
+
+void FpgaModel::MakeDevices() {
+  for (int d = 0; d < 4; ++d) {
+    devices_[static_cast<std::size_t>(d)].reset();
+    const auto& dc = config_.sockets[static_cast<std::size_t>(d)];
+    if (!dc.present) continue;
+    auto report = [this](NandDevice::Severity s, const std::string& text) {
+      violations_.Record(kViolationDevice, text, s == NandDevice::Severity::kWarning);
+    };
+    devices_[static_cast<std::size_t>(d)] =
+        std::make_unique<NandDevice>(d, dc, config_.ticks, &now_, report);
+    devices_[static_cast<std::size_t>(d)]->SetDatasheetTimes(config_.times);
+  }
+}
+
+void FpgaModel::ReplaceDevices(const std::array<NandDeviceConfig, 4>& sockets) {
+  config_.sockets = sockets;
+  MakeDevices();
+}
 
 bool FpgaModel::Accelerated() const { return IsAccelerated(config_.version); }
 

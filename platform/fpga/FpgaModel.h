@@ -89,6 +89,10 @@ class FpgaModel final : public hw::Bus, public HostHardware {
   const FpgaConfig& Config() const { return config_; }
   // The device in DUT d's socket; null when the socket is empty.
   NandDevice* Device(int dut);
+  // New devices in the sockets (the next device set of a job), made from
+  // the given configurations as at construction; for use with the supplies
+  // off, between two device sets.
+  void ReplaceDevices(const std::array<NandDeviceConfig, 4>& sockets);
   std::uint64_t Now() const { return now_; }
   bool Powered() const { return powered_; }
   bool SignalsOn() const { return signals_; }
@@ -158,6 +162,8 @@ class FpgaModel final : public hw::Bus, public HostHardware {
   std::uint16_t SingleRead();
   std::uint8_t ReadOne(int dut, Reach reach);
   [[gnu::noinline]] void Trace(int dut, Cycle cycle, std::uint8_t byte);
+
+  void MakeDevices();
 
   FpgaConfig config_;
   ViolationLog& violations_;

@@ -172,7 +172,7 @@ TEST(SimprogJobId, RefusedAndBadInputExit64) {
       {{"job", "id", "--sockets", "0"}, "is not a socket (1 to 4)"},
       {{"job", "id", "--bad", "2:4096"}, "--bad: '4096' is out of range"},
       {{"job", "id", "--settings", "/nonexistent/settings.txt"}, "cannot read"},
-      {{"job", "id", "--devices", "/tmp", "--devices", "/tmp"}, "a repeated --devices is not built yet"},
+      {{"job", "id", "--devices", "/tmp", "--devices", "/tmp"}, "--devices: '/tmp' is given more than once"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

@@ -183,7 +183,7 @@ TEST(SimprogUsage, BadInputExits64WithAMessageAndStartsNothing) {
   }
 }
 
-TEST(SimprogUsage, WellFormedJobOptionsAreAcceptedUpToTheMissingRunner) {
+TEST(SimprogUsage, WellFormedJobOptionsAreAcceptedUpToADeviceDirectoryGivenTwice) {
   fs::path dir = TempDir();
   std::ofstream(dir / "settings.txt") << "# job settings\n\nBad block handling type=0x1\nVerify After Programming = 1 # on\n";
   std::ofstream(dir / "image.bin") << "x";
@@ -192,10 +192,10 @@ TEST(SimprogUsage, WellFormedJobOptionsAreAcceptedUpToTheMissingRunner) {
                    "2", "--set", "Skip Free Pages=1", "--settings", (dir / "settings.txt").string(), "--sockets",
                    "1,4", "--bad", "1:3,7-9", "--bad-at", "2:5:10", "--fail", "busy:3:4:63", "--fail",
                    "erase:2:4095", "--fpga", "0x0010:4", "--nop", "1", "--empty", "2", "--fresh", "3", "--devices",
-                   dir.string(), "--devices", (dir / "second").string(), "--out", dir.string(), "--blocks", "0-4095", "--progress"});
+                   dir.string(), "--devices", (dir / "." / "").string(), "--out", dir.string(), "--blocks", "0-4095", "--progress"});
   fs::remove_all(dir);
   EXPECT_EQ(r.status, 64);
-  EXPECT_TRUE(Contains(r.err, "job: a repeated --devices is not built yet")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "--devices: '" + (dir / "." / "").string() + "' is given more than once")) << r.err;
 }
 
 // --- The module's sections in the built tool -------------------------------

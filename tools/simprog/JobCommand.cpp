@@ -24,19 +24,6 @@ namespace {
 
 using simprog::SocketToDut;
 
-// Refuses what this build does not run yet, before anything starts.
-void RefuseNotBuilt(const simprog::JobArgs& a) {
-  const struct {
-    const char* option;
-    bool given;
-  } options[] = {
-      {"a repeated --devices", a.devices.size() > 1},
-  };
-  for (const auto& o : options) {
-    if (o.given) throw simprog::UsageError(std::string("job: ") + o.option + " is not built yet");
-  }
-}
-
 constexpr std::uint64_t kBlockBytes = std::uint64_t{simprog::kPagesPerBlock} * (2048 + simprog::kSpareBytes);
 constexpr std::uint64_t kDeviceBytes = std::uint64_t{simprog::kDeviceBlocks} * kBlockBytes;
 
@@ -141,7 +128,6 @@ std::string DeviceTime(std::uint64_t nanos) {
 
 int RunJob(const simprog::JobArgs& args) {
   const simprog::JobSetup setup = simprog::CheckJobArgs(args);
-  RefuseNotBuilt(args);
 
   sim::JobSpec job_spec;
   if (setup.ops.size() == 1 && setup.ops[0] == simprog::JobOp::kProgram) {
@@ -185,16 +171,25 @@ int RunJob(const simprog::JobArgs& args) {
     }
   }
 
-  // The stored devices, all read and checked before anything starts.
-  std::array<std::optional<simprog::StoredDevice>, simprog::kSockets + 1> stored;
-  std::filesystem::path store_dir;
-  if (!setup.devices.empty()) {
-    store_dir = setup.devices.front();
+  // The stored devices of every device set, all read and checked before
+  // anything starts.
+  using Stored = std::array<std::optional<simprog::StoredDevice>, simprog::kSockets + 1>;
+  std::vector<std::filesystem::path> store_dirs;
+  std::vector<Stored> stored;
+  for (const auto& given : setup.devices) {
+    const std::filesystem::path store_dir = given;
     std::error_code ec;
     std::filesystem::create_directories(store_dir, ec);
     if (ec || !std::filesystem::is_directory(store_dir)) {
       throw simprog::UsageError("--devices: cannot make the directory '" + store_dir.string() + "'");
     }
+    // A directory given twice would have its second set overwrite the first.
+    for (const auto& seen : store_dirs) {
+      if (std::filesystem::equivalent(seen, store_dir, ec)) {
+        throw simprog::UsageError("--devices: '" + store_dir.string() + "' is given more than once");
+      }
+    }
+    Stored set;
     for (int n = 1; n <= simprog::kSockets; ++n) {
       // A fresh device replaces the stored one; an empty socket leaves it be.
       if (Listed(setup.fresh, n) || Listed(setup.empty, n)) continue;
@@ -210,30 +205,41 @@ int RunJob(const simprog::JobArgs& args) {
       for (const auto& b : setup.bad_at) {
         if (b.socket == n) refuse("--bad-at");
       }
-      stored[static_cast<std::size_t>(n)] = simprog::LoadStoredDevice(store_dir, n);
+      set[static_cast<std::size_t>(n)] = simprog::LoadStoredDevice(store_dir, n);
     }
+    store_dirs.push_back(store_dir);
+    stored.push_back(std::move(set));
   }
 
   sim::SimProgrammerConfig config;
   Configure(setup, config.fpga);
-  for (int n = 1; n <= simprog::kSockets; ++n) {
-    if (stored[static_cast<std::size_t>(n)]) {
-      auto& dc = config.fpga.sockets[static_cast<std::size_t>(SocketToDut(n))];
-      dc.factory_bad = stored[static_cast<std::size_t>(n)]->factory_bad;
-      dc.bad_mark_byte = stored[static_cast<std::size_t>(n)]->mark_byte;
+  // Each set's devices: the job's device options, with a stored device's
+  // own bad blocks in its socket.
+  const std::array<sim::NandDeviceConfig, 4> job_devices = config.fpga.sockets;
+  auto set_devices = [&](std::size_t k) {
+    std::array<sim::NandDeviceConfig, 4> devices = job_devices;
+    for (int n = 1; n <= simprog::kSockets; ++n) {
+      if (!stored[k][static_cast<std::size_t>(n)]) continue;
+      auto& dc = devices[static_cast<std::size_t>(SocketToDut(n))];
+      dc.factory_bad = stored[k][static_cast<std::size_t>(n)]->factory_bad;
+      dc.bad_mark_byte = stored[k][static_cast<std::size_t>(n)]->mark_byte;
     }
-  }
-  if (!store_dir.empty()) {
-    job_spec.before_job = [&](sim::FpgaModel& fpga) {
+    return devices;
+  };
+  if (!store_dirs.empty()) {
+    config.fpga.sockets = set_devices(0);
+    job_spec.device_sets = store_dirs.size();
+    job_spec.before_set = [&](sim::FpgaModel& fpga, std::size_t k) {
+      if (k > 0) fpga.ReplaceDevices(set_devices(k));
       for (int n = 1; n <= simprog::kSockets; ++n) {
         sim::NandDevice* dev = fpga.Device(SocketToDut(n));
-        if (dev == nullptr || !stored[static_cast<std::size_t>(n)]) continue;
-        for (const auto& [where, bytes] : stored[static_cast<std::size_t>(n)]->pages) {
+        if (dev == nullptr || !stored[k][static_cast<std::size_t>(n)]) continue;
+        for (const auto& [where, bytes] : stored[k][static_cast<std::size_t>(n)]->pages) {
           dev->StorePage(where.first, where.second, bytes);
         }
       }
     };
-    job_spec.after_job = [&](sim::FpgaModel& fpga) {
+    job_spec.after_set = [&](sim::FpgaModel& fpga, std::size_t k) {
       for (int n = 1; n <= simprog::kSockets; ++n) {
         sim::NandDevice* dev = fpga.Device(SocketToDut(n));
         if (dev == nullptr) continue;
@@ -245,66 +251,85 @@ int RunJob(const simprog::JobArgs& args) {
             if (dev->IsStored(b, p)) out.pages.emplace(std::make_pair(b, p), dev->PageContents(b, p));
           }
         }
-        simprog::SaveStoredDevice(store_dir, n, out);
+        simprog::SaveStoredDevice(store_dirs[k], n, out);
       }
     };
   }
   sim::SimProgrammer prog(config);
   sim::JobRunner runner(prog);
-  const sim::JobResult result = runner.Run(job_spec);
+  const std::vector<sim::JobResult> results = runner.RunSets(job_spec);
+  const bool several = results.size() > 1;
 
-  for (const auto& line : result.event_log) std::printf("%s\n", line.c_str());
-  nlohmann::json sockets = nlohmann::json::array();
   bool any_failed = false;
-  for (int n = 1; n <= simprog::kSockets; ++n) {
-    const auto& s = result.sockets[static_cast<std::size_t>(SocketToDut(n))];
-    if (!s.in_job) continue;
-    nlohmann::json js = {{"socket", n}, {"result", s.passed ? "pass" : "fail"}};
-    if (s.passed) {
-      std::printf("socket %d: PASS\n", n);
-    } else {
-      any_failed = true;
-      const char* op = s.failure ? sim::HostOpName(s.failure->op) : "job";
-      js["operation"] = op;
-      if (s.failure && s.failure->address_known) {
-        const std::uint32_t block = s.failure->address >> 12;
-        const std::uint32_t page = s.failure->address & 0xFFFu;
-        std::printf("socket %d: FAIL %s block %u page %u\n", n, op, block, page);
-        js["block"] = block;
-        js["page"] = page;
+  bool any_exception = false;
+  bool all_loaded = true;
+  nlohmann::json set_docs = nlohmann::json::array();
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    const sim::JobResult& result = results[k];
+    if (several) std::printf("device set %zu: %s\n", k + 1, store_dirs[k].string().c_str());
+    for (const auto& line : result.event_log) std::printf("%s\n", line.c_str());
+    nlohmann::json sockets = nlohmann::json::array();
+    for (int n = 1; n <= simprog::kSockets; ++n) {
+      const auto& s = result.sockets[static_cast<std::size_t>(SocketToDut(n))];
+      if (!s.in_job) continue;
+      nlohmann::json js = {{"socket", n}, {"result", s.passed ? "pass" : "fail"}};
+      if (s.passed) {
+        std::printf("socket %d: PASS\n", n);
       } else {
-        std::printf("socket %d: FAIL %s\n", n, op);
+        any_failed = true;
+        const char* op = s.failure ? sim::HostOpName(s.failure->op) : "job";
+        js["operation"] = op;
+        if (s.failure && s.failure->address_known) {
+          const std::uint32_t block = s.failure->address >> 12;
+          const std::uint32_t page = s.failure->address & 0xFFFu;
+          std::printf("socket %d: FAIL %s block %u page %u\n", n, op, block, page);
+          js["block"] = block;
+          js["page"] = page;
+        } else {
+          std::printf("socket %d: FAIL %s\n", n, op);
+        }
       }
+      sockets.push_back(js);
     }
-    sockets.push_back(js);
-  }
-  nlohmann::json exception = nullptr;
-  if (result.exception) {
-    const HostError& e = *result.exception;
-    const char* file = e.file != nullptr ? e.file : "";
-    std::printf("exception %u at %s line %u: %s\n", e.code, file, static_cast<unsigned>(e.line), e.message);
-    exception = {{"code", e.code}, {"file", file}, {"line", e.line}, {"message", e.message}};
+    nlohmann::json exception = nullptr;
+    if (result.exception) {
+      any_exception = true;
+      const HostError& e = *result.exception;
+      const char* file = e.file != nullptr ? e.file : "";
+      std::printf("exception %u at %s line %u: %s\n", e.code, file, static_cast<unsigned>(e.line), e.message);
+      exception = {{"code", e.code}, {"file", file}, {"line", e.line}, {"message", e.message}};
+    }
+    if (!result.loaded) all_loaded = false;
+    if (several) std::printf("device time: %s\n", DeviceTime(result.device_nanos).c_str());
+    nlohmann::json doc = {{"sockets", sockets}, {"exception", exception}, {"device_time_ns", result.device_nanos}};
+    if (several) doc = {{"devices", store_dirs[k].string()}, {"sockets", sockets}, {"exception", exception},
+                        {"device_time_ns", result.device_nanos}};
+    set_docs.push_back(doc);
   }
   for (const auto& v : sim::Violations().Snapshot()) {
     std::printf("violation [%s] %s%s\n", v.kind.c_str(), v.warning ? "warning: " : "", v.text.c_str());
   }
-  std::printf("device time: %s\n", DeviceTime(result.device_nanos).c_str());
+  if (!several) std::printf("device time: %s\n", DeviceTime(results.front().device_nanos).c_str());
 
   if (!setup.out.empty()) {
     const std::filesystem::path dir(setup.out);
     std::ofstream log(dir / "eventlog.txt");
-    for (const auto& line : result.event_log) log << line << "\n";
-    nlohmann::json doc = {{"sockets", sockets},
-                          {"exception", exception},
-                          {"device_time_ns", result.device_nanos}};
+    for (const auto& result : results) {
+      for (const auto& line : result.event_log) log << line << "\n";
+    }
+    const nlohmann::json doc = several ? nlohmann::json{{"device_sets", set_docs}} : set_docs.front();
     std::ofstream(dir / "result.json") << doc.dump(2) << "\n";
     if (reads) {
-      std::ofstream bin(dir / "read.bin", std::ios::binary | std::ios::trunc);
-      bin.write(reinterpret_cast<const char*>(result.read_data.data()),
-                static_cast<std::streamsize>(result.read_data.size()));
+      for (std::size_t k = 0; k < results.size(); ++k) {
+        // One file per device set when there are several.
+        const std::string name = several ? "read-" + std::to_string(k + 1) + ".bin" : "read.bin";
+        std::ofstream bin(dir / name, std::ios::binary | std::ios::trunc);
+        bin.write(reinterpret_cast<const char*>(results[k].read_data.data()),
+                  static_cast<std::streamsize>(results[k].read_data.size()));
+      }
     }
   }
-  if (result.exception || !result.loaded) return simprog::kExitException;
+  if (any_exception || !all_loaded) return simprog::kExitException;
   return any_failed ? simprog::kExitFail : simprog::kExitPass;
 }
 
