@@ -4,6 +4,8 @@
 // through the page store simprog keeps and through simprog dump.
 #include <gtest/gtest.h>
 
+#include "SimprogRun.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -24,24 +26,9 @@ namespace fs = std::filesystem;
 constexpr std::size_t kPage = 2112;
 constexpr std::size_t kBlock = 64 * kPage;
 
-struct ToolResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using simprog_test::Quote;
+using simprog_test::Slurp;
+using simprog_test::ToolResult;
 
 // A page that names its image block and page in every main word and in
 // spare bytes 8 to 11; the rest of the spare area (the mark bytes among

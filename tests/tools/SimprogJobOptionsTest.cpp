@@ -4,6 +4,8 @@
 // data selection changed from the command line (--select, --deselect).
 #include <gtest/gtest.h>
 
+#include "SimprogRun.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,46 +22,12 @@ namespace fs = std::filesystem;
 constexpr std::size_t kPage = 2112;
 constexpr std::size_t kBlock = 64 * kPage;
 
-struct ToolResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using simprog_test::Quote;
+using simprog_test::Slurp;
+using simprog_test::ToolResult;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-struct Workspace {
-  fs::path dir;
-  Workspace() {
-    std::string tmpl = (fs::temp_directory_path() / "simprog-opts-XXXXXX").string();
-    char* d = mkdtemp(tmpl.data());
-    dir = d != nullptr ? fs::path(d) : fs::temp_directory_path() / "simprog-opts";
-  }
-  ~Workspace() { fs::remove_all(dir); }
-  std::string Path(const std::string& name) const { return (dir / name).string(); }
-
-  ToolResult Run(const std::vector<std::string>& args) const {
-    std::string cmd = Quote(SIMPROG_PATH);
-    for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " >" + Quote(Path("out")) + " 2>" + Quote(Path("err")) + " </dev/null";
-    ToolResult r;
-    const int raw = std::system(cmd.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = Slurp(Path("out"));
-    r.err = Slurp(Path("err"));
-    return r;
-  }
+struct Workspace : simprog_test::ToolWorkspace {
+  Workspace() : ToolWorkspace("simprog-opts") {}
 
   // The raw contents of one block of a stored device.
   std::string Dump(const std::string& devices, int socket, std::uint32_t block) const {
