@@ -136,6 +136,8 @@ std::vector<JobResult> JobRunner::RunSets(const JobSpec& job_spec) {
     return !r.exception && r.result == ALG_OK;
   };
   const std::uint32_t per = std::max<std::uint32_t>(1, job_spec.range_blocks);
+  // Set after Initialize: program and verify ranges go streamed.
+  bool streamed = false;
   // One paged operation over [first, first + count) in host ranges.
   auto ranges = [&](const char* name, std::uint32_t op, std::uint32_t first, std::uint32_t count, bool keep,
                     int (AlgImagePaging::*fn)(ImagePageInfo&)) {
@@ -156,12 +158,17 @@ std::vector<JobResult> JobRunner::RunSets(const JobSpec& job_spec) {
     }
     for (const auto& [start, n] : plan) {
       const std::uint64_t size = block_bytes * n;
-      std::vector<std::uint8_t> buf(size, 0xFF);
-      std::uint8_t* p = buf.data();
-      if (!keep) host.ImageBufGet(static_cast<std::uint32_t>(block_bytes * start), &p, static_cast<std::uint32_t>(size));
+      const bool stream_range = streamed && (op == PROGRAM || op == VERIFY || op == PROG_VERIFY);
+      std::vector<std::uint8_t> buf(stream_range ? 0 : size, 0xFF);
       ImagePageInfo info;
-      info.buf_start = buf.data();
-      info.buf_end = buf.data() + size - 1;
+      if (stream_range) {
+        info.xfer_kind = IMAGE_XFER_STREAMED;
+      } else {
+        std::uint8_t* p = buf.data();
+        if (!keep) host.ImageBufGet(static_cast<std::uint32_t>(block_bytes * start), &p, static_cast<std::uint32_t>(size));
+        info.buf_start = buf.data();
+        info.buf_end = buf.data() + size - 1;
+      }
       info.buf_img_offset = static_cast<std::uint32_t>(block_bytes * start);
       info.start_blk = start;
       info.num_blks = n;
@@ -180,6 +187,15 @@ std::vector<JobResult> JobRunner::RunSets(const JobSpec& job_spec) {
   };
 
   const bool initialized = flash != nullptr && step("Initialize", kHostOpNone, [&] { return alg->Initialize(); });
+  if (initialized && paged != nullptr) {
+    // The host asks whether the module takes streamed ranges.
+    bool yes = false;
+    const auto r = host.Call(kHostOpNone, [&] {
+      yes = paged->IsSupported(ALG_QUERY_SUPERBOOST, nullptr);
+      return ALG_OK;
+    });
+    streamed = job_spec.stream && !r.exception && yes;
+  }
   for (std::size_t k = 1; k < set_count; ++k) set_failures[k] = set_failures.front();
   // What the host recorded for the sockets before any set started.
   OpFailures init_records{};

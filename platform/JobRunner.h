@@ -37,6 +37,10 @@ struct JobSpec {
   std::vector<Op> ops;
   // Blocks of one host range (image ranges of whole blocks).
   std::uint32_t range_blocks = 16;
+  // Program and verify send streamed ranges (the range, no image bytes;
+  // the module reads the image through the host's stream) when the module
+  // answers yes to the streamed-path query after Initialize.
+  bool stream = false;
   // Read job: the logical blocks to read (default the image's blocks) and
   // the DUT read in single-socket mode (-1: the lowest of the job).
   std::optional<std::pair<std::uint32_t, std::uint32_t>> read_blocks;

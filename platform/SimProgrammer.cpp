@@ -16,6 +16,13 @@ SimProgrammer::SimProgrammer(const SimProgrammerConfig& config) : config_(config
     fpga.board = config.registers.board;
     fpga.wait_states = config.registers.wait_states;
     fpga.or3_patch_bit = config.registers.or3_patch_bit;
+    // The mass-storage controller reads the host's image stream unless the
+    // caller gives a stream of its own.
+    if (!fpga.accel.stream) {
+      fpga.accel.stream = [this](std::uint8_t* bytes, std::size_t n) {
+        if (host_) host_->StreamFill(bytes, n);
+      };
+    }
     fpga_ = std::make_unique<FpgaModel>(fpga);
     hardware_ = fpga_.get();
   }

@@ -1,5 +1,7 @@
 #include "platform/host/SimHost.h"
 
+#include "include/SbStream.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -486,6 +488,34 @@ int SimHost::JobTypeGet() { return job_type_; }
 
 void SimHost::StopAtPoll(std::uint32_t n) { stop_at_poll_ = n == 0 ? 0 : polls_ + n; }
 
-int SimHost::SB_StreamCtrl(int, std::uint64_t*, std::uint64_t*, std::uint64_t*) { return 0; }
+// The image stream the mass-storage controller reads: open at an image
+// byte offset, position, state, close. Positions past the image, a seek
+// on a closed stream and unknown commands are refused.
+int SimHost::SB_StreamCtrl(int cmd, std::uint64_t* state, std::uint64_t* position, std::uint64_t*) {
+  switch (cmd) {
+    case sb_stream::kOpen:
+    case sb_stream::kSeek:
+      if (position == nullptr || (cmd == sb_stream::kSeek && !stream_open_)) return sb_stream::kRefused;
+      if (*position > image_.size()) return sb_stream::kRefused;
+      stream_open_ = true;
+      stream_at_ = *position;
+      return 0;
+    case sb_stream::kState:
+      if (state != nullptr) *state = stream_open_ ? 1 : 0;
+      if (position != nullptr) *position = stream_at_;
+      return 0;
+    case sb_stream::kClose:
+      stream_open_ = false;
+      return 0;
+    default:
+      return sb_stream::kRefused;
+  }
+}
+
+void SimHost::StreamFill(std::uint8_t* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i, ++stream_at_) {
+    bytes[i] = stream_open_ && stream_at_ < image_.size() ? image_[static_cast<std::size_t>(stream_at_)] : 0xFF;
+  }
+}
 
 }  // namespace sim

@@ -156,6 +156,9 @@ class SimHost : public FlashProgAPI {
   void SetImageServedSize(std::uint32_t bytes);
   void SetImageSizeText(std::uint64_t bytes);
   const std::vector<std::uint8_t>& Image() const { return image_; }
+  // The mass-storage controller's load: n bytes from the image stream's
+  // position on (0xFF past the image or with the stream closed).
+  void StreamFill(std::uint8_t* bytes, std::size_t n);
   std::uint32_t ImageServedSize() const { return image_served_; }
   void SetImageByteSwapped(bool swapped) { image_swapped_ = swapped; }
   // A sparse image: files placed at byte offsets, kept as they are and laid
@@ -254,6 +257,8 @@ class SimHost : public FlashProgAPI {
 
   std::vector<std::uint8_t> image_;
   std::uint32_t image_served_ = 0;
+  bool stream_open_ = false;
+  std::uint64_t stream_at_ = 0;
   std::optional<std::uint64_t> image_size_text_value_;
   std::string image_size_text_{"0"};
   bool image_swapped_ = false;

@@ -158,6 +158,7 @@ int RunJob(const simprog::JobArgs& args) {
   for (const auto& r : setup.select) job_spec.select.emplace_back(r.first, r.last);
   for (const auto& r : setup.deselect) job_spec.deselect.emplace_back(r.first, r.last);
   job_spec.range_blocks = setup.range_blocks;
+  job_spec.stream = setup.stream;
   if (setup.read_socket) job_spec.read_dut = SocketToDut(*setup.read_socket);
   if (setup.blocks) job_spec.read_blocks = std::make_pair(setup.blocks->first, setup.blocks->last);
   if (setup.progress) {

@@ -256,6 +256,7 @@ void AddJobOptions(CLI::App& app, JobArgs& a) {
   app.add_option("--range-blocks", a.range_blocks, "N, blocks of one host range (default 16)");
   app.add_option("--read-socket", a.read_socket, "N, the socket a read job reads");
   app.add_flag("--progress", a.progress, "a progress line on stderr");
+  app.add_flag("--stream", a.stream, "program and verify through the host's image stream where the FPGA has it");
 }
 
 JobSetup CheckJobArgs(const JobArgs& a) {
@@ -291,6 +292,7 @@ JobSetup CheckJobArgs(const JobArgs& a) {
   for (const auto& t : a.bad_at) s.bad_at.push_back(ParseBadAt(t));
   for (const auto& t : a.fail) s.faults.push_back(ParseFail(t));
   if (!a.fpga.empty()) s.fpga = ParseFpga(a.fpga);
+  s.stream = a.stream;
   if (!a.nop.empty()) {
     s.nop = static_cast<std::uint32_t>(ParseNumber(a.nop, "--nop", 0xFFFF));
     if (s.nop == 0) throw UsageError("--nop: '0' is out of range (at least 1)");

@@ -121,6 +121,7 @@ struct JobArgs {
   std::string range_blocks;
   std::string read_socket;
   bool progress = false;
+  bool stream = false;
 };
 
 // The job options checked.
@@ -145,6 +146,7 @@ struct JobSetup {
   std::uint32_t range_blocks = 16;  // blocks of one host range
   std::optional<int> read_socket;   // the socket a read job reads
   bool progress = false;
+  bool stream = false;              // streamed program and verify ranges where taken
 };
 
 // Adds the job options to a command.

@@ -1,0 +1,69 @@
+// simprog job --stream: on the Nand-SB FPGA program and verify take the
+// image through the host's stream, and the devices end up as on the
+// standard FPGA, around the same bad blocks.
+#include <gtest/gtest.h>
+
+#include "SimprogRun.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kPage = 2112;
+constexpr std::size_t kBlock = 64 * kPage;
+constexpr int kImageBlocks = 6;
+constexpr int kBadBlock = 3;  // socket 2's factory bad block
+
+using simprog_test::ToolResult;
+
+// An image whose pages name their place; spare byte 0 (the bad-block mark)
+// stays erased.
+std::string Image(std::size_t blocks) {
+  std::string img(blocks * kBlock, '\0');
+  for (std::size_t i = 0; i < img.size(); ++i) img[i] = static_cast<char>(((i / kPage) * 31 + i % kPage) & 0xFF);
+  for (std::size_t at = 2048; at < img.size(); at += kPage) img[at] = static_cast<char>(0xFF);
+  return img;
+}
+
+struct Variant {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+TEST(SimprogStream, SkipJobGivesTheStandardFpgasResultsAndContents) {
+  const std::vector<Variant> variants = {
+      {"standard FPGA", {}},
+      {"Nand-SB streamed", {"--fpga", "0xF112:2", "--stream"}},
+  };
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.name);
+    simprog_test::ToolWorkspace ws("simprog-stream");
+    const std::string img = Image(kImageBlocks);
+    std::ofstream(ws.Path("img.bin"), std::ios::binary) << img;
+    const std::string devices = ws.Path("devices");
+    std::vector<std::string> args = {"job",   "program", "--image", ws.Path("img.bin"), "--devices", devices,
+                                     "--bad", "2:" + std::to_string(kBadBlock), "--set", "Bad block handling type=1",
+                                     "--set", "Verify After Programming=1"};
+    args.insert(args.end(), v.args.begin(), v.args.end());
+    const ToolResult r = ws.Run(args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (int n = 1; n <= 4; ++n) {
+      EXPECT_NE(r.out.find("socket " + std::to_string(n) + ": PASS"), std::string::npos) << r.out;
+    }
+    auto block = [&](int socket, int b) {
+      const ToolResult d =
+          ws.Run({"dump", "--devices", devices, "--socket", std::to_string(socket), "--block", std::to_string(b)});
+      return d.status == 0 ? d.out : "dump failed: " + d.err;
+    };
+    for (int b = 0; b < kImageBlocks; ++b) {
+      const std::string want = img.substr(static_cast<std::size_t>(b) * kBlock, kBlock);
+      // Socket 2 holds the blocks from the bad one on one block further.
+      EXPECT_TRUE(block(2, b < kBadBlock ? b : b + 1) == want) << "socket 2 block " << b;
+      EXPECT_TRUE(block(4, b) == want) << "socket 4 block " << b;
+    }
+  }
+}
+
+}  // namespace
