@@ -17,6 +17,7 @@
 #include "platform/SimProgrammer.h"
 #include "platform/ViolationLog.h"
 #include "tools/simprog/Command.h"
+#include "tools/simprog/DeviceFaults.h"
 #include "tools/simprog/DeviceStore.h"
 #include "tools/simprog/Options.h"
 
@@ -92,32 +93,7 @@ void Configure(const simprog::JobSetup& s, sim::FpgaConfig& c) {
       dc.bad_mark_byte[block] = static_cast<std::uint8_t>(b.offset);
     }
   }
-  for (const auto& f : s.faults) {
-    auto& faults = c.sockets[static_cast<std::size_t>(SocketToDut(f.socket))].faults;
-    std::vector<std::uint32_t> pages;
-    if (f.page) {
-      pages.push_back(*f.page);
-    } else {
-      for (std::uint32_t p = 0; p < simprog::kPagesPerBlock; ++p) pages.push_back(p);
-    }
-    switch (f.kind) {
-      case simprog::FaultKind::kProgram:
-        for (std::uint32_t p : pages) faults.program_fail.push_back({f.block, p, true});
-        break;
-      case simprog::FaultKind::kErase:
-        faults.erase_fail.push_back(f.block);
-        break;
-      case simprog::FaultKind::kFlip:
-        for (std::uint32_t p : pages) faults.flips.push_back({f.block, p, 0, 0x01, false});
-        break;
-      case simprog::FaultKind::kBusy:
-        for (auto op : {sim::NandFaults::BusyOp::kProgram, sim::NandFaults::BusyOp::kErase,
-                        sim::NandFaults::BusyOp::kRead}) {
-          faults.stuck_busy.push_back({op, f.block, f.page});
-        }
-        break;
-    }
-  }
+  simprog::ApplyFaults(s.faults, c);
 }
 
 std::string DeviceTime(std::uint64_t nanos) {

@@ -21,6 +21,7 @@
 #include "platform/AddressMap.h"
 #include "tools/simprog/AccelFaults.h"
 #include "tools/simprog/Command.h"
+#include "tools/simprog/DeviceFaults.h"
 #include "tools/simprog/Options.h"
 
 namespace {
@@ -100,32 +101,7 @@ void Configure(const ProbeSpec& s, sim::FpgaConfig& c) {
     dc.factory_bad.insert(b.blocks.begin(), b.blocks.end());
   }
   for (int n : s.empty) c.sockets[static_cast<std::size_t>(SocketToDut(n))].present = false;
-  for (const auto& f : s.faults) {
-    auto& faults = c.sockets[static_cast<std::size_t>(SocketToDut(f.socket))].faults;
-    std::vector<std::uint32_t> pages;
-    if (f.page) {
-      pages.push_back(*f.page);
-    } else {
-      for (std::uint32_t p = 0; p < simprog::kPagesPerBlock; ++p) pages.push_back(p);
-    }
-    switch (f.kind) {
-      case simprog::FaultKind::kProgram:
-        for (std::uint32_t p : pages) faults.program_fail.push_back({f.block, p, true});
-        break;
-      case simprog::FaultKind::kErase:
-        faults.erase_fail.push_back(f.block);
-        break;
-      case simprog::FaultKind::kFlip:
-        for (std::uint32_t p : pages) faults.flips.push_back({f.block, p, 0, 0x01, false});
-        break;
-      case simprog::FaultKind::kBusy:
-        for (auto op : {sim::NandFaults::BusyOp::kProgram, sim::NandFaults::BusyOp::kErase,
-                        sim::NandFaults::BusyOp::kRead}) {
-          faults.stuck_busy.push_back({op, f.block, f.page});
-        }
-        break;
-    }
-  }
+  simprog::ApplyFaults(s.faults, c);
 }
 
 // The page written by --page: every byte differs from its neighbours and
