@@ -4,7 +4,7 @@
 // through the page store simprog keeps and through simprog dump.
 #include <gtest/gtest.h>
 
-#include "SimprogRun.h"
+#include "SimprogPages.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,64 +23,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kPage = 2112;
-constexpr std::size_t kBlock = 64 * kPage;
+constexpr std::size_t kPage = simprog_test::kPageBytes;
+constexpr std::size_t kBlock = simprog_test::kBlockBytes;
 
+using simprog_test::ExpectLayout;
+using simprog_test::Has;
+using simprog_test::PageStore;
+using simprog_test::PatternBlock;
+using simprog_test::PatternImage;
 using simprog_test::Quote;
 using simprog_test::Slurp;
+using simprog_test::StoredBlocks;
 using simprog_test::ToolResult;
-
-// A page that names its image block and page in every main word and in
-// spare bytes 8 to 11; the rest of the spare area (the mark bytes among
-// it) stays erased, and no page is all 0xFF.
-std::string PatternPage(std::uint32_t block, std::uint32_t page) {
-  std::string p(kPage, static_cast<char>(0xFF));
-  const char id[4] = {static_cast<char>(block >> 8), static_cast<char>(block), static_cast<char>(page), 0x5A};
-  for (std::size_t i = 0; i < 2048; ++i) p[i] = id[i % 4];
-  for (std::size_t i = 0; i < 4; ++i) p[2048 + 8 + i] = id[i];
-  return p;
-}
-
-std::string PatternBlock(std::uint32_t block) {
-  std::string b;
-  for (std::uint32_t p = 0; p < 64; ++p) b += PatternPage(block, p);
-  return b;
-}
-
-std::string PatternImage(std::uint32_t first, std::uint32_t blocks) {
-  std::string img;
-  for (std::uint32_t b = first; b < first + blocks; ++b) img += PatternBlock(b);
-  return img;
-}
-
-// socket-N.nand: "SIMNAND1", then block, page (4 bytes each, most
-// significant first) and 2112 bytes per page that is not erased.
-using PageStore = std::map<std::pair<std::uint32_t, std::uint32_t>, std::string>;
-PageStore ReadStore(const fs::path& file) {
-  const std::string s = Slurp(file);
-  PageStore pages;
-  if (s.size() < 8 || s.substr(0, 8) != "SIMNAND1") {
-    ADD_FAILURE() << "no page store in " << file;
-    return pages;
-  }
-  auto be32 = [&](std::size_t at) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(s[at + i]);
-    return v;
-  };
-  for (std::size_t at = 8; at + 8 + kPage <= s.size(); at += 8 + kPage) {
-    pages[{be32(at), be32(at + 4)}] = s.substr(at + 8, kPage);
-  }
-  return pages;
-}
-
-std::set<std::uint32_t> StoredBlocks(const PageStore& pages) {
-  std::set<std::uint32_t> blocks;
-  for (const auto& [where, bytes] : pages) blocks.insert(where.first);
-  return blocks;
-}
-
-bool Has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
 
 struct Workspace {
   fs::path dir;
@@ -130,27 +84,9 @@ struct Workspace {
   }
 
   PageStore Store(const std::string& devices, int socket) const {
-    return ReadStore(fs::path(devices) / ("socket-" + std::to_string(socket) + ".nand"));
+    return simprog_test::SocketStore(devices, socket);
   }
 };
-
-// Physical block -> image block for the blocks that must hold data; every
-// other block of the device must be erased except the factory bad ones.
-void ExpectLayout(const PageStore& pages, const std::map<std::uint32_t, std::uint32_t>& data,
-                  const std::set<std::uint32_t>& bad, int socket) {
-  SCOPED_TRACE("socket " + std::to_string(socket));
-  std::set<std::uint32_t> expected = bad;
-  for (const auto& [phys, img] : data) expected.insert(phys);
-  EXPECT_EQ(StoredBlocks(pages), expected);
-  for (const auto& [phys, img] : data) {
-    for (std::uint32_t p = 0; p < 64; ++p) {
-      auto it = pages.find({phys, p});
-      ASSERT_NE(it, pages.end()) << "block " << phys << " page " << p << " erased";
-      EXPECT_TRUE(it->second == PatternPage(img, p)) << "block " << phys << " page " << p
-                                                     << " does not hold image block " << img;
-    }
-  }
-}
 
 TEST(SimprogImageAt, BadPlacementsAndMalformedListsAreUsageErrors) {
   Workspace ws;

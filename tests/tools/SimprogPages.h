@@ -1,0 +1,132 @@
+// What simprog jobs leave on the devices, read back for a test: pattern
+// images whose pages name their image block and page, the page store of a
+// device directory, and checks of a device's whole layout against it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "SimprogRun.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace simprog_test {
+
+constexpr std::size_t kPageBytes = 2112;
+constexpr std::size_t kBlockBytes = 64 * kPageBytes;
+constexpr std::uint32_t kDeviceBlocks = 4096;
+
+// A page that names its image block and page in every main word and in
+// spare bytes 8 to 11; the rest of the spare area (the mark bytes among
+// it) stays erased, and no page is all 0xFF.
+inline std::string PatternPage(std::uint32_t block, std::uint32_t page) {
+  std::string p(kPageBytes, static_cast<char>(0xFF));
+  const char id[4] = {static_cast<char>(block >> 8), static_cast<char>(block), static_cast<char>(page), 0x5A};
+  for (std::size_t i = 0; i < 2048; ++i) p[i] = id[i % 4];
+  for (std::size_t i = 0; i < 4; ++i) p[2048 + 8 + i] = id[i];
+  return p;
+}
+
+inline std::string PatternBlock(std::uint32_t block) {
+  std::string b;
+  for (std::uint32_t p = 0; p < 64; ++p) b += PatternPage(block, p);
+  return b;
+}
+
+// Image blocks first to first + blocks - 1, as a file placed at block first.
+inline std::string PatternImage(std::uint32_t first, std::uint32_t blocks) {
+  std::string img;
+  for (std::uint32_t b = first; b < first + blocks; ++b) img += PatternBlock(b);
+  return img;
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// socket-N.nand: "SIMNAND1", then block, page (4 bytes each, most
+// significant first) and 2112 bytes per page that is not erased.
+using PageStore = std::map<std::pair<std::uint32_t, std::uint32_t>, std::string>;
+
+inline PageStore ReadStore(const std::filesystem::path& file) {
+  const std::string s = Slurp(file);
+  PageStore pages;
+  if (s.size() < 8 || s.substr(0, 8) != "SIMNAND1") {
+    ADD_FAILURE() << "no page store in " << file;
+    return pages;
+  }
+  auto be32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(s[at + i]);
+    return v;
+  };
+  for (std::size_t at = 8; at + 8 + kPageBytes <= s.size(); at += 8 + kPageBytes) {
+    pages[{be32(at), be32(at + 4)}] = s.substr(at + 8, kPageBytes);
+  }
+  return pages;
+}
+
+inline PageStore SocketStore(const std::string& devices, int socket) {
+  return ReadStore(std::filesystem::path(devices) / ("socket-" + std::to_string(socket) + ".nand"));
+}
+
+inline std::set<std::uint32_t> StoredBlocks(const PageStore& pages) {
+  std::set<std::uint32_t> blocks;
+  for (const auto& [where, bytes] : pages) blocks.insert(where.first);
+  return blocks;
+}
+
+// The page as the device holds it, 0xFF when erased.
+inline std::string StoredPage(const PageStore& pages, std::uint32_t block, std::uint32_t page) {
+  auto it = pages.find({block, page});
+  return it != pages.end() ? it->second : std::string(kPageBytes, static_cast<char>(0xFF));
+}
+
+// Physical block -> image block for the blocks that must hold the pattern;
+// every other block of the device must be erased except those in `others`
+// (factory bad blocks, blocks a scheme writes itself).
+inline void ExpectLayout(const PageStore& pages, const std::map<std::uint32_t, std::uint32_t>& data,
+                         const std::set<std::uint32_t>& others, int socket) {
+  SCOPED_TRACE("socket " + std::to_string(socket));
+  std::set<std::uint32_t> expected = others;
+  for (const auto& [phys, img] : data) expected.insert(phys);
+  EXPECT_EQ(StoredBlocks(pages), expected);
+  for (const auto& [phys, img] : data) {
+    for (std::uint32_t p = 0; p < 64; ++p) {
+      auto it = pages.find({phys, p});
+      ASSERT_NE(it, pages.end()) << "block " << phys << " page " << p << " erased";
+      EXPECT_TRUE(it->second == PatternPage(img, p))
+          << "block " << phys << " page " << p << " does not hold image block " << img;
+    }
+  }
+}
+
+// The text of the "exception CODE at FILE line N: TEXT" line simprog
+// prints, from FILE on ("..\BBMgr_X line 123: TEXT"), or "" if none.
+inline std::string ExceptionLine(const std::string& out, unsigned code) {
+  const std::string head = "exception " + std::to_string(code) + " at ";
+  const auto at = out.find(head);
+  if (at == std::string::npos) return "";
+  const auto eol = out.find('\n', at);
+  return out.substr(at + head.size(), eol == std::string::npos ? std::string::npos : eol - at - head.size());
+}
+
+// True when the exception line names this file and carries this text.
+inline bool ExceptionIs(const std::string& out, unsigned code, const std::string& file, const std::string& text) {
+  const std::string line = ExceptionLine(out, code);
+  const auto colon = line.find(": ");
+  return line.rfind(file + " line ", 0) == 0 && colon != std::string::npos && line.substr(colon + 2) == text;
+}
+
+inline bool NoViolation(const ToolResult& r) { return !Has(r.out, "violation ["); }
+
+}  // namespace simprog_test
