@@ -219,6 +219,18 @@ class StdNand : public FlashAlg64 {
   int CheckImageBadBlkmark(std::uint32_t length, std::uint8_t* const* buffers, int mode, std::uint32_t block,
                            std::uint32_t page, const std::uint16_t* table);
 
+  // The block walk of program, verify, the streamed path and read: the
+  // request's blocks below `end` that are selected for data, in order.
+  // Each is translated and its on-chip ECC state set (a failure ends the
+  // walk with `ecc_fail`); then step(block, die blocks) runs on every die
+  // present, or once on the current die when `per_die` is false, and a
+  // result other than ALG_OK ends the walk with that result. A stop
+  // request ends it with ALG_STOPPED; it is asked for every block before
+  // the selection when `stop_first`, else for the selected ones only.
+  template <class Step>
+  int WalkSelectedBlocks(const ImagePageInfo& info, std::uint32_t end, int ecc_fail, bool stop_first, bool per_die,
+                         Step&& step);
+
   // ---- State-machine paths ----
   // The plain and state-machine loops, which differ only in the page step.
   int ProgramBlocks(ImagePageInfo& info, bool sm);

@@ -7,6 +7,7 @@
 #include "frame/LM_Phapi.h"
 #include "nand/NANDAPI.h"
 #include "nand/StdNand.h"
+#include "nand/StdNandBlockWalk.h"
 #include "platform/hw/Cpu.h"
 #include "platform/ose/ose.h"
 
@@ -86,26 +87,11 @@ int StdNand::ProgramBlocks(ImagePageInfo& info, bool sm) {
   CESet(true);
   m_bProgramPassed = false;
   m_ImageMarkReports = 0;
-  const std::uint32_t dies = m_DevParms_p != nullptr ? ((m_DevParms_p->AlgFlags >> 8) & 0xFu) : 0;
-  for (std::uint32_t b = info.start_blk; b < end && result == ALG_OK; ++b) {
-    if (m_FlashAPI_p->SysEvtChk() != 0) {
-      result = ALG_STOPPED;
-      break;
-    }
-    if (m_FlashAPI_p->SectorSelectGet(1, b + BlockIndexOffset) == 0) continue;
-    std::uint32_t phys[4] = {0, 0, 0, 0};
-    std::uint32_t die_blocks[4];
-    std::uint32_t die_index[4];
-    BlockNumTranslate(b, phys, die_blocks, die_index);
-    if (SetChipECC(QueryExpOnChipECCState(b)) != ALG_OK) {
-      result = ALG_DEVICE_FAIL;
-      break;
-    }
-    for (std::uint32_t j = 0; j <= dies && result == ALG_OK; ++j) {
-      if (!CheckDieExist(j) || !SwitchToDie(j)) continue;
-      const int block = sm ? ProgramBlock_SM(info, b, die_blocks) : ProgramBlock_Std(info, b, die_blocks);
-      if (block != ALG_OK) result = ALG_DEVICE_FAIL;
-    }
+  if (result == ALG_OK) {
+    result = WalkSelectedBlocks(info, end, ALG_DEVICE_FAIL, true, true, [&](std::uint32_t b, std::uint32_t* blocks) {
+      const int block = sm ? ProgramBlock_SM(info, b, blocks) : ProgramBlock_Std(info, b, blocks);
+      return block == ALG_OK ? ALG_OK : ALG_DEVICE_FAIL;
+    });
   }
   if (result == ALG_OK) result = ProgStatusCheck();
   if (m_ImageMarkReports > kImageMarkLines) {

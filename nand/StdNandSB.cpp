@@ -9,6 +9,7 @@
 #include "include/SbStream.h"
 #include "nand/NANDAPI.h"
 #include "nand/StdNand.h"
+#include "nand/StdNandBlockWalk.h"
 #include "platform/ose/ose.h"
 
 namespace {
@@ -92,25 +93,10 @@ int StdNand::PV_SB(ImagePageInfo& info, DEV_OP_E op) {
       api->SB_StreamCtrl(sb_stream::kClose, &s, &p, &e);
     }
   } close{m_FlashAPI_p};
-  const std::uint32_t dies = m_DevParms_p != nullptr ? ((m_DevParms_p->AlgFlags >> 8) & 0xFu) : 0;
-  for (std::uint32_t b = info.start_blk; b < end && result == ALG_OK; ++b) {
-    if (m_FlashAPI_p->SysEvtChk() != 0) {
-      result = ALG_STOPPED;
-      break;
-    }
-    if (m_FlashAPI_p->SectorSelectGet(1, b + BlockIndexOffset) == 0) continue;
-    std::uint32_t phys[4] = {0, 0, 0, 0};
-    std::uint32_t die_blocks[4];
-    std::uint32_t die_index[4];
-    BlockNumTranslate(b, phys, die_blocks, die_index);
-    if (SetChipECC(QueryExpOnChipECCState(b)) != ALG_OK) {
-      result = fail;
-      break;
-    }
-    for (std::uint32_t j = 0; j <= dies && result == ALG_OK; ++j) {
-      if (!CheckDieExist(j) || !SwitchToDie(j)) continue;
-      if (SbBlock(op, b, die_blocks) != ALG_OK) result = fail;
-    }
+  if (result == ALG_OK) {
+    result = WalkSelectedBlocks(info, end, fail, true, true, [&](std::uint32_t b, std::uint32_t* blocks) {
+      return SbBlock(op, b, blocks) == ALG_OK ? ALG_OK : fail;
+    });
   }
   if (program) {
     if (result == ALG_OK) result = ProgStatusCheck();

@@ -8,6 +8,7 @@
 #include "frame/LM_Phapi.h"
 #include "nand/NANDAPI.h"
 #include "nand/StdNand.h"
+#include "nand/StdNandBlockWalk.h"
 #include "platform/ose/ose.h"
 
 int StdNand::Verify(ImagePageInfo& info) {
@@ -47,28 +48,11 @@ int StdNand::VerifyBlocks(ImagePageInfo& info, bool sm) {
       HostOp() == READ_VERIFY ? m_bb_mgr_p->NumBlocksReadGet() : m_bb_mgr_p->NumBlocksProgGet();
   if (end > limit) end = limit;
   CESet(true);
-  const std::uint32_t dies = m_DevParms_p != nullptr ? ((m_DevParms_p->AlgFlags >> 8) & 0xFu) : 0;
-  int result = ALG_OK;
-  for (std::uint32_t b = info.start_blk; b < end && result == ALG_OK; ++b) {
-    if (m_FlashAPI_p->SectorSelectGet(1, b + BlockIndexOffset) == 0) continue;
-    if (m_FlashAPI_p->SysEvtChk() != 0) {
-      result = ALG_STOPPED;
-      break;
-    }
-    std::uint32_t phys[4] = {0, 0, 0, 0};
-    std::uint32_t die_blocks[4];
-    std::uint32_t die_index[4];
-    BlockNumTranslate(b, phys, die_blocks, die_index);
-    if (SetChipECC(QueryExpOnChipECCState(b)) != ALG_OK) {
-      result = ALG_FAIL_STOP;
-      break;
-    }
-    for (std::uint32_t j = 0; j <= dies && result == ALG_OK; ++j) {
-      if (!CheckDieExist(j) || !SwitchToDie(j)) continue;
-      const int block = sm ? VerifyBlock_SM(info, b, die_blocks) : VerifyBlock_Std(info, b, die_blocks);
-      if (block != ALG_OK) result = ALG_FAIL_STOP;
-    }
-  }
+  int result =
+      WalkSelectedBlocks(info, end, ALG_FAIL_STOP, false, true, [&](std::uint32_t b, std::uint32_t* blocks) {
+        const int block = sm ? VerifyBlock_SM(info, b, blocks) : VerifyBlock_Std(info, b, blocks);
+        return block == ALG_OK ? ALG_OK : ALG_FAIL_STOP;
+      });
   if (ResetDevice() != ALG_OK) result = ALG_FAIL_STOP;
   return result;
 }
@@ -283,31 +267,14 @@ int StdNand::Read(ImagePageInfo& info) {
   if (ResetDevice() != ALG_OK) return ALG_DEVICE_FAIL;
   CESet(true);
   m_FlashAPI_p->SktModeSet(1);
-  int result = ALG_OK;
   const bool wide = m_DataWidth == 16;
-  for (std::uint32_t b = info.start_blk; b < end && result == ALG_OK; ++b) {
-    if (m_FlashAPI_p->SectorSelectGet(1, b + BlockIndexOffset) == 0) continue;
-    if (m_FlashAPI_p->SysEvtChk() != 0) {
-      result = ALG_STOPPED;
-      break;
-    }
-    std::uint32_t phys[4] = {0, 0, 0, 0};
-    std::uint32_t die_blocks[4];
-    std::uint32_t die_index[4];
-    BlockNumTranslate(b, phys, die_blocks, die_index);
-    if (SetChipECC(QueryExpOnChipECCState(b)) != ALG_OK) {
-      result = ALG_DEVICE_FAIL;
-      break;
-    }
-    for (std::uint32_t p = 0; p < PagesPerBlock && result == ALG_OK; ++p) {
+  int result = WalkSelectedBlocks(info, end, ALG_DEVICE_FAIL, false, false, [&](std::uint32_t b, std::uint32_t* blocks) {
+    for (std::uint32_t p = 0; p < PagesPerBlock; ++p) {
       const std::uint32_t words = m_bb_mgr_p->NumWordsReadPerPageGet(b, p);
       std::uint8_t* dest = nullptr;
       m_bb_mgr_p->PageDataGetRead(b, p, dest, info);
       if (dest == nullptr) continue;
-      if (PageRead(b, die_blocks, p) != ALG_OK) {
-        result = ALG_ADDRESS_FAIL;
-        break;
-      }
+      if (PageRead(b, blocks, p) != ALG_OK) return ALG_ADDRESS_FAIL;
       m_FlashAPI_p->SktModeSet(2);
       for (std::uint32_t i = 0; i < words; ++i) {
         const std::uint16_t w = m_NandAPI_p->m_SingleData_p.Read();
@@ -320,7 +287,8 @@ int StdNand::Read(ImagePageInfo& info) {
       }
       m_FlashAPI_p->SktModeSet(1);
     }
-  }
+    return ALG_OK;
+  });
   m_FlashAPI_p->SktModeSet(1);
   if (result == ALG_OK && ResetDevice() != ALG_OK) result = ALG_DEVICE_FAIL;
   return result;
