@@ -131,17 +131,8 @@ StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandPar
                  std::uint32_t dieImageStart, std::uint32_t devAvailSize, std::uint32_t dieAvailEnd,
                  std::uint32_t dieImageEnd, bool use8BitMarking)
     : FlashAlg64(parms, pins, sectors, nullptr, nullptr, ALGO_TYPE_NAND, PROG_API_FLASH) {
-  if (params != nullptr) CopyParams(*params);
-  m_DieAvailStart = dieAvailStart;
-  m_DieImageStart = dieImageStart;
-  m_DevAvailSize = devAvailSize;
-  m_DieAvailEnd = dieAvailEnd;
-  m_DieImageEnd = dieImageEnd;
-  m_OTPInfo_p = otp;
-  m_DieInfo_p = dies;
-  m_bUse8BitBadBlockMarking = use8BitMarking;
-  CtorInit();
-  CheckK417Pin();
+  CtorWithDies(params, otp, dies, dieAvailStart, dieImageStart, devAvailSize, dieAvailEnd, dieImageEnd,
+               use8BitMarking);
 }
 
 StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* params,
@@ -149,6 +140,13 @@ StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNan
                  std::uint64_t dieAvailStart, std::uint64_t dieImageStart, std::uint64_t devAvailSize,
                  std::uint64_t dieAvailEnd, std::uint64_t dieImageEnd, bool use8BitMarking)
     : FlashAlg64(parms, pins, nullptr, groups, parms64, ALGO_TYPE_NAND, PROG_API_FLASH) {
+  CtorWithDies(params, otp, dies, dieAvailStart, dieImageStart, devAvailSize, dieAvailEnd, dieImageEnd,
+               use8BitMarking);
+}
+
+void StdNand::CtorWithDies(StdNandParamsPins* params, NAND_OTP_Info* otp, NandDieInfo* dies,
+                           std::uint64_t dieAvailStart, std::uint64_t dieImageStart, std::uint64_t devAvailSize,
+                           std::uint64_t dieAvailEnd, std::uint64_t dieImageEnd, bool use8BitMarking) {
   if (params != nullptr) CopyParams(*params);
   m_DieAvailStart = dieAvailStart;
   m_DieImageStart = dieImageStart;

@@ -195,6 +195,9 @@ class StdNand : public FlashAlg64 {
   // A request the Dodur-Udiro path takes: a streamed image on a bus that
   // supports it.
   bool UsesStreamedPath(const ImagePageInfo& info);
+  // Program or verify on the path chosen above, then the OTP area and a
+  // reset.
+  int RunChosenPath(ImagePageInfo& info, DEV_OP_E op);
 
   // ---- Program ----
   int Program_Std(ImagePageInfo& info);
@@ -285,6 +288,11 @@ class StdNand : public FlashAlg64 {
 
  protected:
   void CtorInit();
+  // The constructors that take the parameter set with its pins and the
+  // die layout.
+  void CtorWithDies(StdNandParamsPins* params, NAND_OTP_Info* otp, NandDieInfo* dies, std::uint64_t dieAvailStart,
+                    std::uint64_t dieImageStart, std::uint64_t devAvailSize, std::uint64_t dieAvailEnd,
+                    std::uint64_t dieImageEnd, bool use8BitMarking);
 
   // Refuses an operation this build does not provide yet (exception 33).
   static int NotBuilt(std::uint16_t line);

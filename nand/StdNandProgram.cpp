@@ -44,18 +44,7 @@ int StdNand::Program(ImagePageInfo& info) {
     const int pre = PreProgVeriBlocks();
     if (pre != ALG_OK) return pre;
   }
-  int result = ALG_OK;
-  if (UsesCpuPaths()) {
-    result = Program_Std(info);
-  } else if (UsesStreamedPath(info)) {
-    result = PV_SB(info, PROGRAM);
-  } else {
-    result = Program_SM(info);
-  }
-  if (result == ALG_OK) {
-    if (m_OTPInfo_p != nullptr) result = ProgramOTP();
-    if (result == ALG_OK && ResetDevice() != ALG_OK) result = ALG_DEVICE_FAIL;
-  }
+  const int result = RunChosenPath(info, PROGRAM);
   m_NewDevFlags = static_cast<std::uint8_t>(m_NewDevFlags & ~0x1u);
   return result;
 }
@@ -67,6 +56,21 @@ bool StdNand::UsesCpuPaths() {
 
 bool StdNand::UsesStreamedPath(const ImagePageInfo& info) {
   return IsSupported(ALG_QUERY_SUPERBOOST, nullptr) && info.xfer_kind == IMAGE_XFER_STREAMED;
+}
+
+int StdNand::RunChosenPath(ImagePageInfo& info, DEV_OP_E op) {
+  const bool program = op == PROGRAM;
+  int result = ALG_OK;
+  if (UsesCpuPaths()) {
+    result = program ? Program_Std(info) : Verify_Std(info);
+  } else if (UsesStreamedPath(info)) {
+    result = PV_SB(info, op);
+  } else {
+    result = program ? Program_SM(info) : Verify_SM(info);
+  }
+  if (result == ALG_OK && m_OTPInfo_p != nullptr) result = program ? ProgramOTP() : VerifyOTP();
+  if (result == ALG_OK && ResetDevice() != ALG_OK) result = program ? ALG_DEVICE_FAIL : ALG_FAIL_STOP;
+  return result;
 }
 
 int StdNand::Program_Std(ImagePageInfo& info) { return ProgramBlocks(info, false); }

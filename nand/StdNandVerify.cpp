@@ -17,18 +17,7 @@ int StdNand::Verify(ImagePageInfo& info) {
     return ALG_FAIL_STOP;
   }
   SwitchToDie(0);
-  int result = ALG_OK;
-  if (UsesCpuPaths()) {
-    result = Verify_Std(info);
-  } else if (UsesStreamedPath(info)) {
-    result = PV_SB(info, VERIFY);
-  } else {
-    result = Verify_SM(info);
-  }
-  if (result == ALG_OK) {
-    if (m_OTPInfo_p != nullptr) result = VerifyOTP();
-    if (result == ALG_OK && ResetDevice() != ALG_OK) result = ALG_FAIL_STOP;
-  }
+  const int result = RunChosenPath(info, VERIFY);
   m_NewDevFlags = static_cast<std::uint8_t>(m_NewDevFlags & ~0x2u);
   return result;
 }
