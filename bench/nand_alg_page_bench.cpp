@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -31,12 +32,16 @@ constexpr std::uint32_t kBlocks = 64;
 
 // The register file with the NAND data path cut off: writes to the data,
 // lane and compare registers go nowhere, reads of the gang data register
-// give no mismatch flag (status "ready, passed", every compare equal).
+// give no mismatch flag (status "ready, passed", every compare equal). The
+// control, lane-select and pin-configuration registers keep what is
+// written, as the FPGA's do, so command and address cycles cost a store
+// and nothing else.
 class NullNandBus final : public sim::PlainRegisters {
  public:
   using sim::PlainRegisters::PlainRegisters;
   std::uint16_t Read16(hw::BusAddr a) override {
     if (a == sim::addr::kGangData || a == sim::addr::kSingleData) return 0;
+    if (a == sim::addr::kStrobe) return lane_select_;
     return sim::PlainRegisters::Read16(a);
   }
   void Write16(hw::BusAddr a, std::uint16_t v) override {
@@ -44,9 +49,42 @@ class NullNandBus final : public sim::PlainRegisters {
         (a >= sim::addr::kDutWData0 && a < sim::addr::kDutWData0 + 8)) {
       return;
     }
+    if (a == sim::addr::kStrobe) {
+      lane_select_ = v;
+      return;
+    }
     sim::PlainRegisters::Write16(a, v);
   }
+  std::uint32_t Read32(hw::BusAddr a) override {
+    if (a == sim::addr::kNandCtrl) return nand_ctrl_;
+    if (a == sim::addr::kSmPinCfg) return pin_cfg_;
+    return sim::PlainRegisters::Read32(a);
+  }
+  void Write32(hw::BusAddr a, std::uint32_t v) override {
+    if (a == sim::addr::kNandCtrl) {
+      nand_ctrl_ = v;
+      return;
+    }
+    if (a == sim::addr::kSmPinCfg) {
+      pin_cfg_ = v;
+      return;
+    }
+    sim::PlainRegisters::Write32(a, v);
+  }
+
+ private:
+  std::uint32_t nand_ctrl_ = 0;
+  std::uint32_t pin_cfg_ = 0;
+  std::uint16_t lane_select_ = 0;
 };
+
+// A violation means the bus answered something the algorithm did not
+// expect: the figure would not be the algorithm's.
+void FailOnViolations(const char* where) {
+  if (sim::Violations().Count() == 0) return;
+  std::fprintf(stderr, "nand_alg_page_bench: %s\n%s", where, sim::Violations().Describe().c_str());
+  std::abort();
+}
 
 struct Rig {
   NullNandBus regs;
@@ -78,6 +116,7 @@ struct Rig {
     paged = dynamic_cast<AlgImagePaging*>(alg);
     if (host.Call(sim::kHostOpNone, [&] { return alg->Initialize(); }).exception) std::abort();
     if (host.Call(sim::kHostOpNone, [&] { return alg->PowerUp(); }).exception) std::abort();
+    FailOnViolations("set-up");
     buffer = image;
     info.buf_start = buffer.data();
     info.buf_end = buffer.data() + buffer.size() - 1;
@@ -94,6 +133,7 @@ struct Rig {
       return op == PROGRAM ? paged->Program(info) : paged->Verify(info);
     });
     if (r.exception || r.result != 0 || host.TakingPartMask() != sim::SimHost::kAllDuts) std::abort();
+    FailOnViolations(op == PROGRAM ? "program" : "verify");
   }
 };
 
@@ -108,7 +148,6 @@ void PerPage(benchmark::State& state, std::uint32_t op) {
   // Seconds per page (shown with its SI prefix: "14.8u" is 14.8 us).
   state.counters["per_page"] = benchmark::Counter(static_cast<double>(state.iterations()) * 64,
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  sim::Violations().Clear();
 }
 
 void BM_ProgramPage(benchmark::State& state) { PerPage(state, PROGRAM); }
