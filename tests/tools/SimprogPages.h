@@ -129,4 +129,28 @@ inline bool ExceptionIs(const std::string& out, unsigned code, const std::string
 
 inline bool NoViolation(const ToolResult& r) { return !Has(r.out, "violation ["); }
 
+// The "socket N: ..." line simprog printed for socket n, without its
+// newline, or "" if there is none.
+inline std::string SocketLine(const std::string& out, int socket) {
+  const std::string head = "socket " + std::to_string(socket) + ": ";
+  for (std::size_t at = 0; at < out.size();) {
+    const auto eol = out.find('\n', at);
+    const std::string line = out.substr(at, eol == std::string::npos ? std::string::npos : eol - at);
+    if (line.rfind(head, 0) == 0) return line;
+    if (eol == std::string::npos) break;
+    at = eol + 1;
+  }
+  return "";
+}
+
+// Physical -> image block for image blocks first to first + count - 1 in
+// place, except that those from `moved` on sit `by` blocks further up.
+inline std::map<std::uint32_t, std::uint32_t> ShiftedLayout(std::uint32_t first, std::uint32_t count,
+                                                            std::uint32_t moved = 0xFFFFFFFF,
+                                                            std::uint32_t by = 0) {
+  std::map<std::uint32_t, std::uint32_t> data;
+  for (std::uint32_t b = first; b < first + count; ++b) data[b < moved ? b : b + by] = b;
+  return data;
+}
+
 }  // namespace simprog_test
