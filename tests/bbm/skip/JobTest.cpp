@@ -27,21 +27,25 @@ struct Job {
   Job(std::vector<std::pair<std::string, std::string>> settings,
       const std::array<std::vector<std::uint32_t>, 4>& bad,
       std::vector<std::uint8_t> image = bbmtest::PatternImage(kBlocks),
-      std::function<void(sim::FpgaModel&)> before = nullptr) {
+      std::function<void(sim::FpgaModel&)> before = nullptr,
+      std::vector<std::pair<std::uint32_t, std::uint32_t>> select = {}) {
     sim::SimProgrammerConfig config;
     for (int d = 0; d < 4; ++d) config.fpga.sockets[d].factory_bad = {bad[d].begin(), bad[d].end()};
     prog = std::make_unique<sim::SimProgrammer>(config);
-    Run(std::move(settings), std::move(image), std::move(before));
+    Run(std::move(settings), std::move(image), std::move(before), std::move(select));
   }
-  // The program job, with the devices' earlier contents set first.
+  // The program job, with the devices' earlier contents set first and
+  // blocks added to the job's selection.
   void Run(std::vector<std::pair<std::string, std::string>> settings,
-           std::vector<std::uint8_t> image, std::function<void(sim::FpgaModel&)> before = nullptr) {
+           std::vector<std::uint8_t> image, std::function<void(sim::FpgaModel&)> before = nullptr,
+           std::vector<std::pair<std::uint32_t, std::uint32_t>> select = {}) {
     sim::JobSpec job_spec;
     job_spec.ops = {sim::JobSpec::Op::kProgramJob};
     job_spec.settings = std::move(settings);
     job_spec.settings.emplace_back("Verify After Programming", "1");
     job_spec.image = std::move(image);
     job_spec.before_job = std::move(before);
+    job_spec.select = std::move(select);
     result = sim::JobRunner(*prog).Run(job_spec);
   }
   ~Job() {
@@ -111,15 +115,39 @@ TEST(SkipJob, Mlc3SendsNoProgramToBlankPages) {
 }
 
 TEST(SkipJob, Block0OnlyProgramsBlock0) {
-  Job job({{"Bad block handling type", "0xD1"}}, {{{}, {}, {3}, {}}});
-  ASSERT_FALSE(job.result.exception) << job.result.exception->message;
-  EXPECT_TRUE(job.result.AllPassed());
-  for (int d = 0; d < 4; ++d) {
-    EXPECT_TRUE(job.Holds(d, 0, 0));
-    for (std::uint32_t b = 1; b <= kBlocks; ++b) {
-      if (d == 2 && b == 3) continue;  // the factory-bad block keeps its mark
-      EXPECT_TRUE(job.Erased(d, b, 0)) << b;
+  // With the job's selection of the image blocks, and with the device's last
+  // block selected as well: that one leaves the selection too.
+  for (bool last : {false, true}) {
+    SCOPED_TRACE(last ? "last block selected" : "image selection");
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> select;
+    if (last) select.emplace_back(4095, 4095);
+    Job job({{"Bad block handling type", "0xD1"}}, {{{}, {}, {3}, {}}}, bbmtest::PatternImage(kBlocks),
+            nullptr, select);
+    ASSERT_FALSE(job.result.exception) << job.result.exception->message;
+    EXPECT_TRUE(job.result.AllPassed());
+    for (int d = 0; d < 4; ++d) {
+      EXPECT_TRUE(job.Holds(d, 0, 0));
+      for (std::uint32_t b = 1; b <= kBlocks; ++b) {
+        if (d == 2 && b == 3) continue;  // the factory-bad block keeps its mark
+        EXPECT_TRUE(job.Erased(d, b, 0)) << b;
+      }
+      EXPECT_TRUE(job.Erased(d, 4095, 0));
     }
+    // One batch: block 0 selected for data, then every other block
+    // deselected, in order.
+    const auto& batches = job.prog->Host().UpdateBatches();
+    std::vector<sim::SimHost::SelectionChange> want = {{1, 0, true}};
+    for (std::uint32_t b = 1; b < 4096; ++b) want.push_back({1, b, false});
+    const auto same = [&](const std::vector<sim::SimHost::SelectionChange>& got) {
+      if (got.size() != want.size()) return false;
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        if (got[i].kind != want[i].kind || got[i].block != want[i].block || got[i].selected != want[i].selected)
+          return false;
+      }
+      return true;
+    };
+    EXPECT_EQ(std::count_if(batches.begin(), batches.end(), same), 1);
+    EXPECT_FALSE(job.prog->Host().Published(1, 4095));
   }
 }
 
