@@ -121,7 +121,19 @@ TEST(SimprogSkipArea, InventecKeepsBlocks0To9Good) {
       ExpectOnlyFailure(r, 4, c.socket4);
     }
     // A failed socket holds its factory marks and no image data.
-    ExpectLayout(ws.Store("dev", 4), c.data4, c.others4, 4);
+    const PageStore four = ws.Store("dev", 4);
+    ExpectLayout(four, c.data4, c.others4, 4);
+    if (c.status == 0) {
+      // The listed block's mark pages also carry the scheme's own mark,
+      // 0x00 at spare bytes 5, 21, 37 and 53, besides the factory mark.
+      for (std::uint32_t p : {0u, 1u}) {
+        const std::string spare = StoredPage(four, 10, p).substr(2048);
+        for (std::uint32_t i = 0; i < 64; ++i) {
+          const bool mark = i == 0 || i == 5 || i == 21 || i == 37 || i == 53;
+          EXPECT_EQ(static_cast<unsigned char>(spare[i]), mark ? 0x00 : 0xFF) << "page " << p << " byte " << i;
+        }
+      }
+    }
     for (int socket : {1, 2, 3}) ExpectLayout(ws.Store("dev", socket), ShiftedLayout(0, kImageBlocks), {}, socket);
   }
 }
