@@ -423,6 +423,7 @@ void AccelUnit::Start(std::uint32_t kind) {
   const std::size_t set = second ? sm_layout::kAddrSet2Word : 0;
   // The page as the machine reads it from its buffer, once for every DUT.
   ++starts_;
+  ++(source_page_ram_ ? starts_page_ram_ : starts_block_ram_);
   source_.resize(n);
   const BramWindow window = source_page_ram_                 ? BramWindow::kPageRam
                             : source_base_ >= 0x10000 ? BramWindow::kSecond
@@ -549,6 +550,7 @@ void AccelUnit::Load() {
   std::size_t at = sb_bram_addr_ / 2;
   std::vector<std::uint8_t> chunk(size);
   for (std::size_t p = 0; p < pages; ++p) {
+    bool whole = true;
     if (config_.stream) {
       config_.stream(chunk.data(), chunk.size());
     } else {
@@ -560,6 +562,7 @@ void AccelUnit::Load() {
           fpga_.violations_.Recordf(kViolationFpga,
                                     "mass storage: load runs past the page RAM's end (page %zu of %zu) without wrap",
                                     p + 1, pages);
+          whole = false;
           p = pages;
           break;
         }
@@ -567,6 +570,7 @@ void AccelUnit::Load() {
       }
       PokePageRam(at, chunk[j]);
     }
+    if (whole && size > 0) ++pages_loaded_;
   }
   current_buffer_ = (ms_ctrl_ & kMsBuffer) ? 1 : 0;
   ms_busy_left_ = config_.ms_busy_polls;
@@ -580,6 +584,7 @@ namespace sim {
 
 void FpgaModel::Emit(int dut, Cycle cycle, std::uint8_t byte) {
   const auto d = static_cast<std::size_t>(dut & 3);
+  if (cycle == Cycle::kCommand) page_phase_[d] = PageDataCommand(byte);
   if (cycle == Cycle::kDataOut) {
     ++reads_[d];
   } else {
@@ -595,6 +600,7 @@ unsigned FpgaModel::CeLowMask() const {
 }
 
 bool FpgaModel::ContentionViolation() {
+  ++contentions_;
   violations_.Record(kViolationFpga, "bus contention: CPU strobe while the state machine's switch masks are loaded");
   return true;
 }

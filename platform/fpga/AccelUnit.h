@@ -92,6 +92,12 @@ class AccelUnit {
   std::uint64_t BlockCalls() const { return block_calls_; }
   std::uint64_t MachineStarts() const { return starts_; }
   std::uint64_t MassStorageLoads() const { return loads_; }
+  // Machine starts by the buffer their page came from: the block RAM the
+  // CPU fills, or the page RAM the mass-storage controller fills.
+  std::uint64_t StartsFromBlockRam() const { return starts_block_ram_; }
+  std::uint64_t StartsFromPageRam() const { return starts_page_ram_; }
+  // Whole pages the mass-storage controller put into the page RAM.
+  std::uint64_t MassStoragePagesLoaded() const { return pages_loaded_; }
   std::uint32_t CtrlStored() const { return ctrl_stored_; }
   std::uint32_t Count() const { return count_; }
   std::uint32_t StartAddr() const { return start_; }
@@ -151,6 +157,7 @@ class AccelUnit {
   std::uint32_t rng_ = 0x2545F491u;
 
   std::uint64_t ram_accesses_ = 0, ram_words_ = 0, block_calls_ = 0, starts_ = 0, loads_ = 0;
+  std::uint64_t starts_block_ram_ = 0, starts_page_ram_ = 0, pages_loaded_ = 0;
 };
 
 }  // namespace sim

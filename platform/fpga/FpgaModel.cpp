@@ -347,8 +347,10 @@ void FpgaModel::GangWrite(std::uint16_t value) {
         (lane_select_ & (1u << d)) ? lanes_[static_cast<std::size_t>(d)] : value);
     ++writes_[static_cast<std::size_t>(d)];
     if (cycle == Cycle::kDataIn) {
+      CountCpuData(static_cast<std::size_t>(d), true);
       dev->DataIn(byte);
     } else if (cycle == Cycle::kCommand) {
+      page_phase_[static_cast<std::size_t>(d)] = PageDataCommand(byte);
       dev->CommandCycle(byte);
     } else {
       dev->AddressCycle(byte);
@@ -366,6 +368,7 @@ std::uint8_t FpgaModel::ReadOne(int dut, Reach reach) {
     case Reach::kDevice: {
       std::uint8_t b = devices_[static_cast<std::size_t>(dut)]->DataOut();
       ++reads_[static_cast<std::size_t>(dut)];
+      CountCpuData(static_cast<std::size_t>(dut), false);
       if (trace_on_) Trace(dut, Cycle::kDataOut, b);
       return b;
     }
@@ -389,6 +392,7 @@ std::uint16_t FpgaModel::GangRead() {
     if (driven && dev != nullptr) {
       b = dev->DataOut();
       ++reads_[static_cast<std::size_t>(d)];
+      CountCpuData(static_cast<std::size_t>(d), false);
       if (trace_on_) Trace(d, Cycle::kDataOut, b);
     } else {
       b = ReadOne(d, ReachOf(d, true));

@@ -110,6 +110,16 @@ class FpgaModel final : public hw::Bus, public HostHardware {
   // Read and write strobes that reached each DUT's device.
   std::uint64_t ReadStrobes(int dut) const { return reads_[static_cast<std::size_t>(dut & 3)]; }
   std::uint64_t WriteStrobes(int dut) const { return writes_[static_cast<std::size_t>(dut & 3)]; }
+  // Data strobes the CPU gave each DUT's device (the state machine's not
+  // counted), written and read; and those of them in a page's data phase
+  // (after a program command 0x80, or after 0x00 or 0x30 of a page read),
+  // where the state machine moves a page's bytes on the accelerated path.
+  std::uint64_t CpuDataInStrobes(int dut) const { return cpu_in_[static_cast<std::size_t>(dut & 3)]; }
+  std::uint64_t CpuDataOutStrobes(int dut) const { return cpu_out_[static_cast<std::size_t>(dut & 3)]; }
+  std::uint64_t CpuPageDataStrobes(int dut) const { return cpu_page_[static_cast<std::size_t>(dut & 3)]; }
+  // CPU strobes refused while the state machine's switch masks were loaded
+  // (each also a recorded violation).
+  std::uint64_t Contentions() const { return contentions_; }
   // Records every strobe that reaches a device while on.
   void TraceStrobes(bool on) { trace_on_ = on; }
   const std::vector<Strobe>& StrobeTrace() const { return trace_; }
@@ -136,6 +146,14 @@ class FpgaModel final : public hw::Bus, public HostHardware {
   bool ContentionViolation();
   std::uint16_t Stuck16(hw::BusAddr a, std::uint16_t v) const {
     return accel_->AnyStuck() ? accel_->Stuck16(a, v) : v;
+  }
+
+  static bool PageDataCommand(std::uint8_t command) {
+    return command == 0x80 || command == 0x00 || command == 0x30;
+  }
+  void CountCpuData(std::size_t dut, bool in) {
+    ++(in ? cpu_in_ : cpu_out_)[dut];
+    if (page_phase_[dut]) ++cpu_page_[dut];
   }
 
   void Tick() { ++now_; }
@@ -195,6 +213,9 @@ class FpgaModel final : public hw::Bus, public HostHardware {
 
   std::array<std::uint64_t, 4> reads_{};
   std::array<std::uint64_t, 4> writes_{};
+  std::array<std::uint64_t, 4> cpu_in_{}, cpu_out_{}, cpu_page_{};
+  std::array<bool, 4> page_phase_{};  // the DUT's last command starts a page's data
+  std::uint64_t contentions_ = 0;
   bool trace_on_ = false;
   std::vector<Strobe> trace_;
   std::unique_ptr<AccelUnit> accel_;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/JobRunner.h"
+#include "platform/fpga/FpgaModel.h"
 #include "platform/fpga/NandDevice.h"
 #include "platform/SimProgrammer.h"
 #include "platform/ViolationLog.h"
@@ -94,6 +95,29 @@ void Configure(const simprog::JobSetup& s, sim::FpgaConfig& c) {
     }
   }
   simprog::ApplyFaults(s.faults, c);
+}
+
+// The FPGA model's counts over the whole job, summed over the sockets:
+// state-machine starts by the buffer their page came from, mass-storage
+// loads and the pages they put into the page RAM, the CPU's data strobes
+// (those in a page's data phase among them) and the CPU strobes refused
+// while the state machine owned the bus.
+nlohmann::json FpgaCounts(sim::FpgaModel& fpga) {
+  std::uint64_t in = 0, out = 0, page = 0;
+  for (int d = 0; d < 4; ++d) {
+    in += fpga.CpuDataInStrobes(d);
+    out += fpga.CpuDataOutStrobes(d);
+    page += fpga.CpuPageDataStrobes(d);
+  }
+  const sim::AccelUnit& accel = fpga.Accel();
+  return {{"sm_starts_block_ram", accel.StartsFromBlockRam()},
+          {"sm_starts_page_ram", accel.StartsFromPageRam()},
+          {"ms_loads", accel.MassStorageLoads()},
+          {"ms_pages_loaded", accel.MassStoragePagesLoaded()},
+          {"cpu_data_in_strobes", in},
+          {"cpu_data_out_strobes", out},
+          {"cpu_page_data_strobes", page},
+          {"contentions", fpga.Contentions()}};
 }
 
 std::string DeviceTime(std::uint64_t nanos) {
@@ -294,7 +318,8 @@ int RunJob(const simprog::JobArgs& args) {
     for (const auto& result : results) {
       for (const auto& line : result.event_log) log << line << "\n";
     }
-    const nlohmann::json doc = several ? nlohmann::json{{"device_sets", set_docs}} : set_docs.front();
+    nlohmann::json doc = several ? nlohmann::json{{"device_sets", set_docs}} : set_docs.front();
+    if (sim::FpgaModel* fpga = prog.Fpga()) doc["fpga"] = FpgaCounts(*fpga);
     std::ofstream(dir / "result.json") << doc.dump(2) << "\n";
     if (reads) {
       for (std::size_t k = 0; k < results.size(); ++k) {
