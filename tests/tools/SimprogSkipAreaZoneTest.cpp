@@ -259,6 +259,22 @@ TEST(SimprogSkipArea, CheckImageEccErasesOnlyItsOwnBlocksWhereItPutsThem) {
   for (int socket : {1, 2, 4}) ExpectLayout(ws.Store("dev", socket), now, {}, socket);
 }
 
+TEST(SimprogSkipArea, CheckImageEccKeepsBlock0InPlaceEvenWhenItIsBad) {
+  AreaJobs ws;
+  // Image block 0 goes to physical block 0 on socket 3 too, where the erase
+  // of the factory-bad block fails the socket; no block-0 line is posted.
+  const ToolResult r = ws.Program("dev", "0xFE", {"--bad", "3:0"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(NoViolation(r)) << r.out;
+  EXPECT_EQ(SocketLine(r.out, 3), "socket 3: FAIL erase block 0 page 0");
+  ExpectOnlyFailure(r, 3, " block 0 page 0");
+  const std::string log = ws.Log("dev");
+  EXPECT_TRUE(Has(log, "Skt3 bad blocks= < 1> 0,\n")) << log;
+  EXPECT_FALSE(Has(log, "Block 0 is bad")) << log;
+  EXPECT_EQ(StoredBlocks(ws.Store("dev", 3)), Blocks{0});
+  for (int socket : {1, 2, 4}) ExpectLayout(ws.Store("dev", socket), ShiftedLayout(0, kImageBlocks), {}, socket);
+}
+
 TEST(SimprogSkipZone, EachZoneSkipsItsOwnBadBlocks) {
   const struct {
     std::string type;
