@@ -10,8 +10,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace simprog_test {
@@ -22,9 +24,8 @@ inline ::testing::AssertionResult SameBytes(const std::string& got, const std::s
   }
   for (std::size_t i = 0; i < got.size(); ++i) {
     if (got[i] != want[i]) {
-      return ::testing::AssertionFailure() << "byte " << i << ": 0x" << std::hex
-                                           << int(static_cast<unsigned char>(got[i])) << " != 0x"
-                                           << int(static_cast<unsigned char>(want[i])) << std::dec;
+      return ::testing::AssertionFailure() << "byte " << i << ": " << int(static_cast<unsigned char>(got[i]))
+                                           << " != " << int(static_cast<unsigned char>(want[i]));
     }
   }
   return ::testing::AssertionSuccess();
@@ -39,6 +40,25 @@ inline void ExpectSocketResults(const ToolResult& r, const std::set<int>& failed
       EXPECT_TRUE(Has(r.out, head + "FAIL")) << r.out;
     } else {
       EXPECT_TRUE(Has(r.out, head + "PASS\n")) << r.out;
+    }
+  }
+}
+
+// Like ExpectLayout, with some pages of the image blocks replaced by the
+// scheme: (physical block, page) -> the page the device must hold there.
+inline void ExpectLayoutWith(const PageStore& pages, const std::map<std::uint32_t, std::uint32_t>& data,
+                             const std::set<std::uint32_t>& others,
+                             const std::map<std::pair<std::uint32_t, std::uint32_t>, std::string>& replaced,
+                             int socket) {
+  SCOPED_TRACE("socket " + std::to_string(socket));
+  std::set<std::uint32_t> expected = others;
+  for (const auto& [phys, img] : data) expected.insert(phys);
+  EXPECT_EQ(StoredBlocks(pages), expected);
+  for (const auto& [phys, img] : data) {
+    for (std::uint32_t p = 0; p < 64; ++p) {
+      const auto r = replaced.find({phys, p});
+      const std::string& want = r != replaced.end() ? r->second : PatternPage(img, p);
+      EXPECT_TRUE(SameBytes(StoredPage(pages, phys, p), want)) << "block " << phys << " page " << p;
     }
   }
 }
