@@ -158,7 +158,9 @@ std::vector<JobResult> JobRunner::RunSets(const JobSpec& job_spec) {
     }
     for (const auto& [start, n] : plan) {
       const std::uint64_t size = block_bytes * n;
-      const bool stream_range = streamed && (op == PROGRAM || op == VERIFY || op == PROG_VERIFY);
+      const bool data_op = op == PROGRAM || op == VERIFY || op == PROG_VERIFY;
+      const bool stream_range = streamed && data_op;
+      if (data_op) ++(stream_range ? cur->streamed_ranges : cur->plain_ranges);
       std::vector<std::uint8_t> buf(stream_range ? 0 : size, 0xFF);
       ImagePageInfo info;
       if (stream_range) {

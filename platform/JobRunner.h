@@ -99,6 +99,10 @@ struct JobResult {
   std::uint64_t device_nanos = 0;
   // A read job's bytes, the blocks read in order.
   std::vector<std::uint8_t> read_data;
+  // Program and verify ranges the host sent streamed (the range, no image
+  // bytes) and plain (with the image bytes).
+  std::uint32_t streamed_ranges = 0;
+  std::uint32_t plain_ranges = 0;
 
   bool AllPassed() const;
 };

@@ -20,41 +20,6 @@ constexpr std::uint32_t kPageBytes = 2112;
 constexpr std::uint32_t kBlockBytes = 64 * kPageBytes;
 constexpr std::uint32_t kBlocks = 4;
 
-// The host with its image stream: open at a byte offset, position, state,
-// close; the mass-storage controller reads from it.
-class StreamHost : public sim::SimHost {
- public:
-  using sim::SimHost::SimHost;
-  int SB_StreamCtrl(int cmd, std::uint64_t* state, std::uint64_t* position, std::uint64_t* extra) override {
-    (void)extra;
-    calls.push_back(cmd);
-    switch (cmd) {
-      case sb_stream::kOpen:
-      case sb_stream::kSeek:
-        if (cmd == sb_stream::kSeek && !open) return sb_stream::kRefused;
-        if (*position > Image().size()) return sb_stream::kRefused;
-        open = true;
-        at = *position;
-        return 0;
-      case sb_stream::kState:
-        *state = open ? 1 : 0;
-        *position = at;
-        return 0;
-      case sb_stream::kClose:
-        open = false;
-        return 0;
-      default:
-        return sb_stream::kRefused;
-    }
-  }
-  void Fill(std::uint8_t* bytes, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i, ++at) bytes[i] = at < Image().size() ? Image()[at] : 0xFF;
-  }
-  bool open = false;
-  std::uint64_t at = 0;
-  std::vector<int> calls;
-};
-
 // Changes page 9 of block 2 (its first byte inverted), so that block goes
 // page by page.
 constexpr std::uint32_t kChangeSchemeId = 0xFF0B;
@@ -78,9 +43,17 @@ class ChangeScheme : public BBMgr_Skip {
 };
 const int kChangeRegistered = BadBlockMgr::AddBBScheme(&ChangeScheme::Query);
 
+// One page of a raw image.
+std::vector<std::uint8_t> PageOf(const std::vector<std::uint8_t>& image, std::uint32_t block, std::uint32_t page) {
+  const auto at = image.begin() + block * kBlockBytes + page * kPageBytes;
+  return {at, at + kPageBytes};
+}
+
+// The module on the simulated programmer with the host's own image stream,
+// which the mass-storage controller reads as simprog's jobs do.
 struct SbRig {
   std::unique_ptr<sim::SimProgrammer> prog;
-  std::unique_ptr<StreamHost> host;
+  sim::SimHost* host = nullptr;
   ose::DebugCapture debug;
   MoxAlgorithm* alg = nullptr;
   StdNand* nand = nullptr;
@@ -90,25 +63,25 @@ struct SbRig {
     sim::SimProgrammerConfig config;
     config.fpga.version = 0xF112;
     config.fpga.revision = 2;
-    config.fpga.accel.stream = [this](std::uint8_t* bytes, std::size_t n) { host->Fill(bytes, n); };
     if (tweak) tweak(config.fpga);
     prog = std::make_unique<sim::SimProgrammer>(config);
-    host = std::make_unique<StreamHost>(prog->Hardware());
+    host = &prog->Host();
     host->SetSocketsInJob(0x0F);
     host->SetSetting("Bad block handling type", scheme);
     host->SetImage(image);
     host->SelectBlocks(0, 0, kBlocks, true);
     host->SelectBlocks(1, 0, kBlocks, true);
     prog->StartModule();
-    alg = prog->SendApiPtr(host.get()).alg;
+    alg = prog->SendApiPtr().alg;
     nand = dynamic_cast<StdNand*>(static_cast<FlashAlg*>(alg));
   }
   ~SbRig() { prog->Unload(); }
   sim::SimHost::CallResult Call(std::uint32_t op, const std::function<int()>& fn) { return host->Call(op, fn); }
-  sim::SimHost::CallResult Run(DEV_OP_E op) {
+  sim::SimHost::CallResult Run(DEV_OP_E op, std::uint32_t first = 0, std::uint32_t count = kBlocks) {
     ImagePageInfo info;
-    info.start_blk = 0;
-    info.num_blks = kBlocks;
+    info.start_blk = first;
+    info.num_blks = count;
+    info.buf_img_offset = first * kBlockBytes;
     info.xfer_kind = IMAGE_XFER_STREAMED;  // the range, no bytes
     auto* paged = dynamic_cast<AlgImagePaging*>(alg);
     return Call(op, [&] { return op == PROGRAM ? paged->Program(info) : paged->Verify(info); });
@@ -121,9 +94,14 @@ struct SbRig {
     ASSERT_FALSE(r.exception) << r.error.message;
     ASSERT_TRUE(nand->IsSupported(ALG_QUERY_SUPERBOOST, nullptr));
   }
+  // The host's stream as the module leaves it: open or closed.
+  bool StreamOpen() {
+    std::uint64_t state = 0, position = 0;
+    EXPECT_EQ(host->SB_StreamCtrl(sb_stream::kState, &state, &position, nullptr), 0);
+    return state != 0;
+  }
   std::vector<std::uint8_t> ImagePage(std::uint32_t block, std::uint32_t page) const {
-    const auto at = image.begin() + block * kBlockBytes + page * kPageBytes;
-    return {at, at + kPageBytes};
+    return PageOf(image, block, page);
   }
 };
 
@@ -151,7 +129,7 @@ TEST(SbPath, StreamedBlocksAndAChangedBlockPageByPage) {
   EXPECT_EQ(r.result, 0);
   EXPECT_EQ(accel.MassStorageLoads(), 2u * 3u * 8u);
   for (int d = 0; d < 4; ++d) EXPECT_FALSE(rig.host->FailureOf(d).has_value()) << d;
-  EXPECT_FALSE(rig.host->open);
+  EXPECT_FALSE(rig.StreamOpen());
   // The hardware is reset at power-down after a streamed job.
   rig.prog->Fpga()->Write32(0xFA800218, 0x00800000);  // address wrap on
   r = rig.Call(sim::kHostOpNone, [&] { return rig.alg->PowerDown(); });
@@ -168,8 +146,129 @@ TEST(SbPath, MassStorageErrorEndsTheOperation) {
   ASSERT_TRUE(r.exception);
   EXPECT_EQ(r.error.code, 553u);
   EXPECT_EQ(r.error.line, 2555u);
-  EXPECT_FALSE(rig.host->open);
+  EXPECT_FALSE(rig.StreamOpen());
   sim::Violations().Clear();
+}
+
+// A range that starts inside the image: the host's stream is positioned at
+// each block's image offset, so every block gets its own pages.
+TEST(SbPath, RangeInsideTheImageStreamsFromItsBlocks) {
+  NoViolations check;
+  SbRig rig("1");
+  rig.Up();
+  auto r = rig.Run(PROGRAM, 2, 2);
+  ASSERT_FALSE(r.exception) << r.error.message;
+  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(rig.prog->Fpga()->Accel().MassStoragePagesLoaded(), 2u * 64u);
+  for (int d = 0; d < 4; ++d) {
+    for (std::uint32_t b = 0; b < kBlocks; ++b) {
+      for (std::uint32_t p = 0; p < 64; ++p) {
+        const auto want = b >= 2 ? rig.ImagePage(b, p) : std::vector<std::uint8_t>(kPageBytes, 0xFF);
+        ASSERT_EQ(rig.prog->Fpga()->Device(d)->PageContents(b, p), want) << d << " " << b << " " << p;
+      }
+    }
+  }
+  r = rig.Run(VERIFY, 3, 1);
+  ASSERT_FALSE(r.exception) << r.error.message;
+  EXPECT_EQ(r.result, 0);
+  EXPECT_FALSE(rig.StreamOpen());
+}
+
+// The whole job through the host's job runner: a mass-storage error ends
+// it with 553 at its line, and the host reports no socket passed.
+TEST(SbPath, MassStorageErrorFailsEverySocketOfTheJob) {
+  struct Case {
+    const char* name;
+    std::vector<int> sockets;  // DUTs taking part
+  };
+  for (const Case& k : {Case{"all four", {0, 1, 2, 3}}, Case{"two", {1, 3}}}) {
+    SCOPED_TRACE(k.name);
+    sim::SimProgrammerConfig config;
+    config.fpga.version = 0xF112;
+    config.fpga.revision = 2;
+    config.fpga.accel.faults.ms_error_bits = 0x1000;
+    sim::SimProgrammer prog(config);
+    sim::JobRunner runner(prog);
+    sim::JobSpec job;
+    job.ops = {sim::JobSpec::Op::kProgramJob};
+    job.settings = {{"Bad block handling type", "1"}, {"Verify After Programming", "1"}};
+    job.image = bbmtest::PatternImage(kBlocks);
+    job.stream = true;
+    job.duts = 0;
+    for (int d : k.sockets) job.duts = static_cast<std::uint8_t>(job.duts | (1u << d));
+    const sim::JobResult result = runner.Run(job);
+    ASSERT_TRUE(result.exception.has_value());
+    EXPECT_EQ(result.exception->code, 553u);
+    EXPECT_EQ(result.exception->line, 2555u);
+    EXPECT_EQ(result.streamed_ranges, 1u);
+    for (int d = 0; d < 4; ++d) {
+      const auto& s = result.sockets[static_cast<std::size_t>(d)];
+      EXPECT_EQ(s.in_job, (job.duts >> d) & 1u) << d;
+      EXPECT_FALSE(s.passed) << d;
+    }
+    EXPECT_FALSE(result.AllPassed());
+    sim::Violations().Clear();
+  }
+}
+
+// The host sends streamed program and verify ranges only when asked to and
+// the module takes them; with Dodur-Udiro disabled by its setting the
+// ranges are plain and the devices the same.
+TEST(SbPath, HostSendsStreamedRangesOnlyWhenTheModuleTakesThem) {
+  struct Case {
+    const char* name;
+    bool stream;
+    const char* disable;  // "Disable Dodur-Udiro", when set
+    bool streamed;
+  };
+  const std::vector<Case> cases = {
+      {"streamed", true, nullptr, true},
+      {"disabled by the setting", true, "1", false},
+      {"not asked", false, nullptr, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    NoViolations check;
+    sim::SimProgrammerConfig config;
+    config.fpga.version = 0xF112;
+    config.fpga.revision = 2;
+    sim::SimProgrammer prog(config);
+    sim::JobRunner runner(prog);
+    sim::JobSpec job;
+    job.ops = {sim::JobSpec::Op::kProgramJob};
+    job.settings = {{"Bad block handling type", "1"}, {"Verify After Programming", "1"}};
+    if (k.disable != nullptr) job.settings.emplace_back("Disable Dodur-Udiro", k.disable);
+    job.image = bbmtest::PatternImage(kBlocks);
+    job.stream = k.stream;
+    job.range_blocks = 2;
+    std::vector<std::vector<std::uint8_t>> pages;
+    job.after_job = [&](sim::FpgaModel& fpga) {
+      for (int d = 0; d < 4; ++d) {
+        for (std::uint32_t b = 0; b < kBlocks; ++b) {
+          for (std::uint32_t p = 0; p < 64; ++p) pages.push_back(fpga.Device(d)->PageContents(b, p));
+        }
+      }
+    };
+    const sim::JobResult result = runner.Run(job);
+    ASSERT_FALSE(result.exception.has_value()) << result.exception->message;
+    EXPECT_TRUE(result.AllPassed());
+    // Two ranges of two blocks for the program, two for the verify.
+    EXPECT_EQ(result.streamed_ranges, k.streamed ? 4u : 0u);
+    EXPECT_EQ(result.plain_ranges, k.streamed ? 0u : 4u);
+    EXPECT_EQ(prog.Fpga()->Accel().MassStoragePagesLoaded(), k.streamed ? 2u * kBlocks * 64u : 0u);
+    bool logged = false;
+    for (const auto& line : result.event_log) logged = logged || line == "Disable SB as special feature disabled it";
+    EXPECT_EQ(logged, k.disable != nullptr);
+    ASSERT_EQ(pages.size(), 4u * kBlocks * 64u);
+    std::size_t i = 0;
+    for (int d = 0; d < 4; ++d) {
+      for (std::uint32_t b = 0; b < kBlocks; ++b) {
+        for (std::uint32_t p = 0; p < 64; ++p, ++i) {
+          ASSERT_EQ(pages[i], PageOf(job.image, b, p)) << d << " " << b << " " << p;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
