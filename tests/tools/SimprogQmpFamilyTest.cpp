@@ -1,0 +1,327 @@
+// simprog program jobs on the multi-partition schemes that share the
+// Qualcomm partition layout: each class laying two files out around the bad
+// blocks, a partition that runs out of reserve, Harman V2's last data block
+// cut at its valid page count, the base checks of block 0 and the required
+// good area, and an unused partition between two used ones. The devices are
+// checked through the page store simprog keeps.
+#include <gtest/gtest.h>
+
+#include "SimprogPages.h"
+
+#include <cstdint>
+#include <ostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using simprog_test::ExpectLayout;
+using simprog_test::Has;
+using simprog_test::NoViolation;
+using simprog_test::PatternImage;
+using simprog_test::PatternPage;
+using simprog_test::Slurp;
+using simprog_test::SocketStore;
+using simprog_test::StoredBlocks;
+using simprog_test::StoredPage;
+using simprog_test::ToolResult;
+using simprog_test::ToolWorkspace;
+using simprog_test::WriteFile;
+
+using Layout = std::map<std::uint32_t, std::uint32_t>;  // physical -> image block
+
+// Image blocks first to last in physical blocks from phys on.
+void Place(Layout& layout, std::uint32_t first, std::uint32_t last, std::uint32_t phys) {
+  for (std::uint32_t b = first; b <= last; ++b) layout[phys + (b - first)] = b;
+}
+
+struct Part {
+  std::uint32_t start, end, length;
+};
+
+// The 48 keys of a family ("QMP" or "IMP"): the partitions given, the
+// others unused.
+std::string PartitionKeys(const std::string& family, const std::vector<Part>& parts) {
+  std::ostringstream s;
+  for (std::size_t n = 1; n <= 16; ++n) {
+    const std::string key = family + " Partition " + std::to_string(n) + " ";
+    if (n <= parts.size() && parts[n - 1].start != 0xFFFFFFFFu) {
+      const Part& p = parts[n - 1];
+      s << key << "Start=" << p.start << "\n" << key << "End=" << p.end << "\n" << key << "Length=" << p.length << "\n";
+    } else {
+      s << key << "Start=0xFFFFFFFF\n" << key << "End=0xFFFFFFFF\n" << key << "Length=0\n";
+    }
+  }
+  return s.str();
+}
+
+constexpr std::uint32_t kUnused = 0xFFFFFFFFu;
+
+// Partition 1: blocks 0 to 19, 16 of data; partition 2: blocks 32 to 47,
+// 12 of data. a.bin holds image blocks 0 to 15, b.bin 32 to 43.
+const std::vector<Part> kTwoPartitions = {{0, 19, 16}, {32, 47, 12}};
+
+class Workspace : public ToolWorkspace {
+ public:
+  Workspace() : ToolWorkspace("simprog-qmp") {
+    WriteFile(Path("a.bin"), PatternImage(0, 16));
+    WriteFile(Path("b.bin"), PatternImage(32, 12));
+    WriteFile(Path("qmp.txt"), PartitionKeys("QMP", kTwoPartitions));
+    WriteFile(Path("imp.txt"), PartitionKeys("IMP", kTwoPartitions));
+  }
+
+  // A program job with verify on the two files, results in job/.
+  std::vector<std::string> Job(const std::string& type, const std::string& keys,
+                               const std::vector<std::string>& extra) const {
+    std::vector<std::string> args = {"job",        "program",
+                                     "--set",      "Bad block handling type=" + type,
+                                     "--settings", Path(keys),
+                                     "--set",      "Verify After Programming=1",
+                                     "--image-at", "0:" + Path("a.bin"),
+                                     "--image-at", "32:" + Path("b.bin"),
+                                     "--devices",  Path("dev"),
+                                     "--out",      Path("job")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+
+  std::string Log() const { return Slurp(Path("job/eventlog.txt")); }
+  simprog_test::PageStore Store(int socket) const { return SocketStore(Path("dev"), socket); }
+};
+
+void ExpectSockets(const ToolResult& r, const std::set<int>& failed) {
+  for (int n = 1; n <= 4; ++n) {
+    const std::string pass = "socket " + std::to_string(n) + ": PASS\n";
+    const std::string fail = "socket " + std::to_string(n) + ": FAIL";
+    if (failed.count(n)) {
+      EXPECT_TRUE(Has(r.out, fail)) << r.out;
+    } else {
+      EXPECT_TRUE(Has(r.out, pass)) << r.out;
+    }
+  }
+}
+
+// Image blocks 0 to 15 and 32 to 43 in place.
+Layout Straight() {
+  Layout l;
+  Place(l, 0, 15, 0);
+  Place(l, 32, 43, 32);
+  return l;
+}
+
+TEST(SimprogQmpFamily, TheThirteenMultiPartitionSchemesAreProvided) {
+  ToolWorkspace ws("simprog-qmp-schemes");
+  const ToolResult r = ws.Run({"schemes"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* line : {
+           "0x1A \"Qualcomm Multiple Partition style\" provided\n",
+           "0x103 \"Skip with mixed ECC\" provided\n",
+           "0xBE \"Harman Multiple Partition style\" provided\n",
+           "0x99 \"Multiple Parition Skip for MLC\" provided\n",
+           "0xDD \"Harman Multiple Partition V2 style\" provided\n",
+           "0xD9 \"Qualcomm Multiple Partition style\" provided\n",
+           "0x69 \"Marvell File System\" provided\n",
+           "0x74 \"Generic Multiple Partition\" provided\n",
+           "0x88 \"Infinion Multiple Partitions style\" provided\n",
+           "0x42 \"Skip with Partition style\" provided\n",
+           "0xD7 \"Skip with Partition V21 style\" provided\n",
+           "0x78 \"Skip with Partition style\" provided\n",
+           "0x95 \"Skip with Partition style\" provided\n",
+       }) {
+    EXPECT_TRUE(Has(r.out, line)) << line;
+  }
+}
+
+// The classes that lay the image out as the Qualcomm scheme does.
+struct FamilyCase {
+  const char* name;
+  const char* type;
+  const char* display;
+  const char* keys;       // the settings file: QMP or IMP keys
+  const char* fail_line;  // partition 0 short on socket 3
+  bool mark_settings;     // reads "Special BB Mark Valid" and the offset
+};
+
+const FamilyCase kFamily[] = {
+    {"SkipMixedEcc", "0x103", "Skip with mixed ECC", "qmp.txt", "Not enough blocks in partition 0 on SKT 3 \n", true},
+    {"SkipMpfOmap", "0xD9", "Qualcomm Multiple Partition style", "qmp.txt",
+     "Not enough blocks in partition 0 on SKT 3 \n", true},
+    {"Harman", "0xBE", "Harman Multiple Partition style", "qmp.txt", "Not enough blocks in partition 0 on DUT3 \n",
+     true},
+    {"SkipMpfMlc", "0x99", "Multiple Parition Skip for MLC", "qmp.txt",
+     "Not enough blocks in partition 0 on DUT3 \n", true},
+    {"HarmanV2", "0xDD", "Harman Multiple Partition V2 style", "qmp.txt",
+     "Not enough blocks in partition 0 on DUT3 \n", true},
+    {"Marvell", "0x69", "Marvell File System", "qmp.txt", "Not enough blocks in partition 0 on DUT3 \n", false},
+    {"Generic", "0x74", "Generic Multiple Partition", "qmp.txt", "Not enough blocks in partition 0 on DUT3 \n", false},
+    {"Infinion", "0x88", "Infinion Multiple Partitions style", "imp.txt",
+     "Not enough blocks in partition 0 on DUT3 \n", false},
+};
+
+void PrintTo(const FamilyCase& c, std::ostream* os) { *os << c.type; }
+
+class QmpFamilyJob : public ::testing::TestWithParam<FamilyCase> {};
+
+TEST_P(QmpFamilyJob, LaysBothFilesOutAroundTheBadBlocks) {
+  const FamilyCase& c = GetParam();
+  Workspace ws;
+  std::vector<std::string> extra = {"--bad", "3:5,6"};
+  if (c.mark_settings) {
+    // Socket 2's bad block carries its mark at spare byte 4 only.
+    extra.insert(extra.end(), {"--set", "Special BB Mark Valid=1", "--set", "Bad Block Marker Offset=4", "--bad-at",
+                               "2:4:9"});
+  }
+  const ToolResult r = ws.Run(ws.Job(c.type, c.keys, extra));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ExpectSockets(r, {});
+  EXPECT_TRUE(NoViolation(r)) << r.out;
+  const std::string log = ws.Log();
+  EXPECT_TRUE(Has(log, std::string("Bad blocking scheme = ") + c.display + "\n")) << log;
+  EXPECT_TRUE(Has(log, "Skt3 bad blocks= < 2> 5, 6,\n")) << log;
+  // Only the partitions' data goes to the devices, in ascending ranges.
+  EXPECT_TRUE(Has(r.err, "StdNand::Program() blk 0 to 15\nStdNand::Program() blk 32 to 43\n")) << r.err;
+
+  Layout skipped;
+  Place(skipped, 0, 4, 0);
+  Place(skipped, 5, 15, 7);
+  Place(skipped, 32, 43, 32);
+  ExpectLayout(ws.Store(3), skipped, {5, 6}, 3);
+  // Factory marks kept at spare byte 0 of the bad blocks' mark page.
+  EXPECT_EQ(static_cast<unsigned char>(StoredPage(ws.Store(3), 5, 0)[2048]), 0x00);
+  EXPECT_EQ(static_cast<unsigned char>(StoredPage(ws.Store(3), 6, 0)[2048]), 0x00);
+  for (int socket : {1, 4}) ExpectLayout(ws.Store(socket), Straight(), {}, socket);
+  if (c.mark_settings) {
+    EXPECT_TRUE(Has(log, "Skt2 bad blocks= < 1> 9,\n")) << log;
+    Layout around9;
+    Place(around9, 0, 8, 0);
+    Place(around9, 9, 15, 10);
+    Place(around9, 32, 43, 32);
+    ExpectLayout(ws.Store(2), around9, {9}, 2);
+  } else {
+    EXPECT_TRUE(Has(log, "Skt2 bad blocks= < 0>\n")) << log;
+    ExpectLayout(ws.Store(2), Straight(), {}, 2);
+  }
+}
+
+TEST_P(QmpFamilyJob, APartitionOutOfReserveFailsOnlyThatSocket) {
+  const FamilyCase& c = GetParam();
+  Workspace ws;
+  // Five bad blocks in partition 1 against a reserve of four.
+  const ToolResult r = ws.Run(ws.Job(c.type, c.keys, {"--bad", "3:5-9"}));
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  ExpectSockets(r, {3});
+  EXPECT_TRUE(NoViolation(r)) << r.out;
+  const std::string log = ws.Log();
+  EXPECT_TRUE(Has(log, "Skt3 bad blocks= < 5> 5, 6, 7, 8, 9,")) << log;
+  EXPECT_TRUE(Has(log, c.fail_line)) << log;
+  // Socket 3 is left as it was: its factory bad blocks and nothing else.
+  EXPECT_EQ(StoredBlocks(ws.Store(3)), (std::set<std::uint32_t>{5, 6, 7, 8, 9}));
+  for (int socket : {1, 2, 4}) ExpectLayout(ws.Store(socket), Straight(), {}, socket);
+}
+
+INSTANTIATE_TEST_SUITE_P(QmpFamily, QmpFamilyJob, ::testing::ValuesIn(kFamily),
+                         [](const ::testing::TestParamInfo<FamilyCase>& info) { return info.param.name; });
+
+TEST(SimprogQmpFamily, HarmanV2LeavesThePagesPastTheValidCountErased) {
+  Workspace ws;
+  // Five used partitions; the fifth, blocks 100 to 111 with 8 of data, has
+  // 7 full blocks and 10 pages of its last data block valid.
+  const std::vector<Part> five = {{0, 19, 16}, {32, 47, 12}, {60, 67, 6}, {80, 87, 6}, {100, 111, 8}};
+  WriteFile(ws.Path("five.txt"), PartitionKeys("QMP", five) + "QMP Partition 5 validpagecnt=" +
+                                     std::to_string(64 * 7 + 10) + "\n");
+  WriteFile(ws.Path("d.bin"), PatternImage(60, 6));
+  WriteFile(ws.Path("e.bin"), PatternImage(80, 6));
+  WriteFile(ws.Path("f.bin"), PatternImage(100, 8));
+  // On socket 3 the last data block moves to physical block 108.
+  const ToolResult r = ws.Run(ws.Job("0xDD", "five.txt",
+                                     {"--image-at", "60:" + ws.Path("d.bin"), "--image-at", "80:" + ws.Path("e.bin"),
+                                      "--image-at", "100:" + ws.Path("f.bin"), "--bad", "3:102"}));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ExpectSockets(r, {});
+  EXPECT_TRUE(NoViolation(r)) << r.out;
+  EXPECT_TRUE(Has(ws.Log(), "Bad blocking scheme = Harman Multiple Partition V2 style\n"));
+
+  for (int socket = 1; socket <= 4; ++socket) {
+    SCOPED_TRACE("socket " + std::to_string(socket));
+    const std::uint32_t last = socket == 3 ? 108 : 107;
+    Layout full = Straight();
+    Place(full, 60, 65, 60);
+    Place(full, 80, 85, 80);  // earlier partitions' last data blocks are whole
+    if (socket == 3) {
+      Place(full, 100, 101, 100);
+      Place(full, 102, 106, 103);
+    } else {
+      Place(full, 100, 106, 100);
+    }
+    std::set<std::uint32_t> others = {last};
+    if (socket == 3) others.insert(102);
+    const simprog_test::PageStore pages = ws.Store(socket);
+    ExpectLayout(pages, full, others, socket);
+    for (std::uint32_t p = 0; p < 64; ++p) {
+      if (p < 10) {
+        EXPECT_TRUE(StoredPage(pages, last, p) == PatternPage(107, p)) << "page " << p;
+      } else {
+        EXPECT_EQ(pages.count({last, p}), 0u) << "page " << p << " programmed";
+      }
+    }
+  }
+}
+
+TEST(SimprogQmpFamily, BadBlocksWhereTheBaseNeedsGoodOnesFailTheSocket) {
+  const std::vector<std::string> area = {"--set", "Required good block area: Start block=0", "--set",
+                                         "Required good block area: Number of blocks=4"};
+  const struct {
+    std::uint32_t bad;  // on socket 3
+    const char* line;   // "" when the job passes
+  } cases[] = {
+      {2, "Bad block in Required good block area on Skt3\n"},
+      {0, "Block 0 is bad on Skt3\n"},
+      // The area is blocks 0 to 3: block 4 is the partition's to skip.
+      {4, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bad);
+    Workspace ws;
+    std::vector<std::string> extra = area;
+    extra.insert(extra.end(), {"--bad", "3:" + std::to_string(c.bad)});
+    const ToolResult r = ws.Run(ws.Job("0x1A", "qmp.txt", extra));
+    EXPECT_TRUE(NoViolation(r)) << r.out;
+    for (int socket : {1, 2, 4}) ExpectLayout(ws.Store(socket), Straight(), {}, socket);
+    if (*c.line) {
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      ExpectSockets(r, {3});
+      EXPECT_TRUE(Has(ws.Log(), c.line)) << ws.Log();
+      EXPECT_EQ(StoredBlocks(ws.Store(3)), (std::set<std::uint32_t>{c.bad}));
+    } else {
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      ExpectSockets(r, {});
+      Layout skipped;
+      Place(skipped, 0, 3, 0);
+      Place(skipped, 4, 15, 5);
+      Place(skipped, 32, 43, 32);
+      ExpectLayout(ws.Store(3), skipped, {c.bad}, 3);
+    }
+  }
+}
+
+TEST(SimprogQmpFamily, AnUnusedPartitionBetweenUsedOnesLeavesTheLaterDataSelected) {
+  Workspace ws;
+  // Partitions 1 and 3 used, 2 unused: partition 3 holds b.bin.
+  WriteFile(ws.Path("hole.txt"), PartitionKeys("QMP", {{0, 19, 16}, {kUnused, kUnused, 0}, {32, 47, 12}}));
+  const ToolResult r = ws.Run(ws.Job("0x1A", "hole.txt", {"--bad", "3:33"}));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ExpectSockets(r, {});
+  EXPECT_TRUE(NoViolation(r)) << r.out;
+  EXPECT_TRUE(Has(r.err, "StdNand::Program() blk 0 to 15\nStdNand::Program() blk 32 to 43\n")) << r.err;
+  Layout skipped;
+  Place(skipped, 0, 15, 0);
+  Place(skipped, 32, 32, 32);
+  Place(skipped, 33, 43, 34);
+  ExpectLayout(ws.Store(3), skipped, {33}, 3);
+  for (int socket : {1, 2, 4}) ExpectLayout(ws.Store(socket), Straight(), {}, socket);
+}
+
+}  // namespace
