@@ -298,12 +298,12 @@ int StdNand::BlankCheckWalk(bool sm) {
         sockets = static_cast<std::uint8_t>(sockets & CheckDutlife(mode, data));
         if (sockets == 0) continue;
       }
+      // A socket whose translation leaves the device takes no part, as in
+      // the erase: the layout assigned it nothing there.
       for (int d = 0; d < 4; ++d) {
-        if ((sockets & (1u << d)) != 0 && die_blocks[d] >= m_DevBlocks) {
-          LM_Phapi::ExceptionThrow(EXC_BBM_RANGE, __LINE__, kFile, nullptr);
-          return ALG_DEVICE_FAIL;
-        }
+        if (die_blocks[d] >= m_DevBlocks) sockets = static_cast<std::uint8_t>(sockets & ~(1u << d));
       }
+      if (sockets == 0) continue;
       if (sockets != active) SetDutsState(sockets);
       if (sm && SmPageFits(m_PageWords)) {
         result = PageBlankSM(b, die_blocks, p);
