@@ -10,6 +10,7 @@
 #include "SimprogPages.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -192,6 +193,32 @@ TEST_F(AccelDemo, StreamedAndDisabledStreamGiveTheStandardContents) {
   EXPECT_EQ(Count(off, "ms_pages_loaded"), 0u);
   EXPECT_EQ(Count(off, "sm_starts_page_ram"), 3 * kImagePages);
   EXPECT_EQ(Count(off, "cpu_data_in_strobes"), 0u);
+}
+
+// An injected mass-storage error 0x1000 ends the streamed job with 553 at
+// its line, and no socket is reported passed; a malformed fault is a usage
+// error before anything runs.
+TEST_F(AccelDemo, MassStorageErrorFailsEverySocket) {
+  const Job j = Run("ms-error", {"--fpga", "0xF112:2", "--stream", "--fault", "ms-error:0x1000"});
+  EXPECT_EQ(j.result.status, 2) << j.result.out << j.result.err;
+  for (int n = 1; n <= 4; ++n) {
+    EXPECT_TRUE(Has(j.result.out, "socket " + std::to_string(n) + ": FAIL")) << j.result.out;
+    EXPECT_FALSE(Has(j.result.out, "socket " + std::to_string(n) + ": PASS")) << j.result.out;
+  }
+  EXPECT_TRUE(Has(j.result.out, "exception 553 at NANDAPI line 2555: ")) << j.result.out;
+  ASSERT_TRUE(j.doc.is_object());
+  EXPECT_EQ(j.doc["exception"]["code"], 553);
+  EXPECT_EQ(j.doc["exception"]["line"], 2555);
+  ASSERT_EQ(j.doc["sockets"].size(), 4u);
+  for (const auto& s : j.doc["sockets"]) EXPECT_EQ(s["result"], "fail") << s.dump();
+  // The first load ended the job.
+  EXPECT_EQ(Count(j, "ms_loads"), 1u);
+
+  const ToolResult bad = ws.Run({"job", "program", "--image", ws.Path("image.bin"), "--fpga", "0xF112:2",
+                                 "--stream", "--fault", "ms-error:0x400", "--devices", ws.Path("devices-bad")});
+  EXPECT_EQ(bad.status, 64) << bad.out << bad.err;
+  EXPECT_TRUE(Has(bad.err, "--fault: 'ms-error:0x400'")) << bad.err;
+  EXPECT_FALSE(std::filesystem::exists(ws.Path("devices-bad") + "/socket-1.nand"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/fpga/NandDevice.h"
 #include "platform/SimProgrammer.h"
 #include "platform/ViolationLog.h"
+#include "tools/simprog/AccelFaults.h"
 #include "tools/simprog/Command.h"
 #include "tools/simprog/DeviceFaults.h"
 #include "tools/simprog/DeviceStore.h"
@@ -126,8 +127,10 @@ std::string DeviceTime(std::uint64_t nanos) {
   return text;
 }
 
-int RunJob(const simprog::JobArgs& args) {
+int RunJob(const simprog::JobArgs& args, const std::vector<std::string>& accel_faults) {
   const simprog::JobSetup setup = simprog::CheckJobArgs(args);
+  sim::AccelConfig accel;
+  for (const auto& f : accel_faults) simprog::ParseAccelFault(f, accel);
 
   sim::JobSpec job_spec;
   if (setup.ops.size() == 1 && setup.ops[0] == simprog::JobOp::kProgram) {
@@ -214,6 +217,7 @@ int RunJob(const simprog::JobArgs& args) {
 
   sim::SimProgrammerConfig config;
   Configure(setup, config.fpga);
+  config.fpga.accel = accel;
   // Each set's devices: the job's device options, with a stored device's
   // own bad blocks in its socket.
   const std::array<sim::NandDeviceConfig, 4> job_devices = config.fpga.sockets;
@@ -340,7 +344,12 @@ SIMPROG_COMMAND(simprog::Command{
     [](CLI::App& sub) -> std::function<int()> {
       auto args = std::make_shared<simprog::JobArgs>();
       simprog::AddJobOptions(sub, *args);
-      return [args]() { return RunJob(*args); };
+      auto faults = std::make_shared<std::vector<std::string>>();
+      sub.add_option("--fault", *faults,
+                     "accelerated FPGA fault: reg:NAME=V, bram:WINDOW:WORD:BIT[:LEVEL], sm-busy, compq:V, "
+                     "ms-error:BITS, ms-busy, sb-addr:BITS, timer:START, timer-frozen")
+          ->take_all();
+      return [args, faults]() { return RunJob(*args, *faults); };
     }});
 
 }  // namespace
