@@ -48,6 +48,7 @@ FpgaModel::FpgaModel(const FpgaConfig& config, ViolationLog& violations)
 FpgaModel::~FpgaModel() = default;
 
 void FpgaModel::MakeDevices() {
+  page_phase_ = {};
   for (int d = 0; d < 4; ++d) {
     devices_[static_cast<std::size_t>(d)].reset();
     const auto& dc = config_.sockets[static_cast<std::size_t>(d)];
@@ -428,6 +429,7 @@ void FpgaModel::SupplySet(int supply, std::uint16_t level, bool apply) {
   const bool on = level > 0 && apply;
   if (level > 0 && !apply) return;
   powered_ = on;
+  page_phase_ = {};  // a device out of power starts no page's data
   for (auto& d : devices_) {
     if (d) d->PowerSet(on);
   }

@@ -131,6 +131,16 @@ TEST_F(FpgaCountersTest, CpuDataStrobesAndThoseOfAPagesDataPhase) {
   EXPECT_EQ(m->CpuPageDataStrobes(2), 14u);
   EXPECT_EQ(m->CpuDataOutStrobes(1), 6u);
   EXPECT_EQ(m->Contentions(), 0u);
+  // A power cycle ends the page's data: a read right after it is no page
+  // data.
+  m->SetSingleSocketRead(false, 0);
+  m->SupplySet(1, 0, true);
+  m->SupplySet(1, 330, true);
+  m->AdvanceTime(100);
+  m->Read16(a::kGangData);
+  log.ExpectAll(sim::kViolationDevice);
+  EXPECT_EQ(CpuOut(), 4u * 7 + 1);
+  EXPECT_EQ(CpuPage(), 4u * 13 + 1);
 }
 
 TEST_F(FpgaCountersTest, MachineStartsBySourceAndNoCpuDataCounted) {
