@@ -115,6 +115,9 @@ class BBMgrTableBlockSkip : public BBMgr_Skip {
   }
 
   bool BadBlocksReadNotify() override {
+    // Each device set is laid out from its own lists: a socket failed on the
+    // set before takes part again.
+    for (auto& f : m_failed) f = false;
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     bbm::SocketFailReport fails;
     const std::uint16_t active = bbm::tableskip::ActiveDuts();

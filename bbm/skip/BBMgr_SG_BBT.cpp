@@ -149,6 +149,9 @@ void BBMgr_SG_BBT::WriteCopies(int d) {
 }
 
 bool BBMgr_SG_BBT::BadBlocksReadNotify() {
+  // Each device set is laid out from its own lists: a socket failed on the
+  // set before takes part again.
+  for (auto& f : m_failed) f = false;
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
   bbm::SocketFailReport fails;
   const std::uint16_t active = bbm::tableskip::ActiveDuts();

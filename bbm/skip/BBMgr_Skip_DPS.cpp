@@ -92,6 +92,9 @@ std::uint32_t BBMgr_Skip_DPS::NumBlocksReadGet() {
 }
 
 bool BBMgr_Skip_DPS::BadBlocksReadNotify() {
+  // Each device set is laid out from its own lists: a socket failed on the
+  // set before takes part again.
+  for (auto& f : m_failed) f = false;
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
   bbm::SocketFailReport fails;
   const std::uint16_t active = bbm::tableskip::ActiveDuts();

@@ -79,6 +79,7 @@ class TableSkipJob {
     args.insert(args.end(), extra.begin(), extra.end());
     return ws_.Run(args);
   }
+  ToolResult Run(const std::vector<std::string>& args) const { return ws_.Run(args); }
   std::string Path(const std::string& name) const { return ws_.Path(name); }
   std::string EventLog() const { return Slurp(ws_.Path("job-out/eventlog.txt")); }
   PageStore Store(int socket) const { return SocketStore(ws_.Path("dev"), socket); }

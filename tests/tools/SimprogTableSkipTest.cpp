@@ -199,6 +199,48 @@ TEST(ModeJob, ThreeHundredListedBlocksFitMode5ButNotMode4) {
   }
 }
 
+// A socket failed on one device set takes part again on the next: the
+// layout of each set comes from its own bad-block lists.
+TEST(TableSkipJobs, SocketFailedOnOneDeviceSetIsProgrammedOnTheNext) {
+  const struct {
+    const char* id;
+    std::vector<std::string> bad;  // leaves too few good blocks on socket 2
+  } cases[] = {
+      {"0x48", {"--bad", "2:100-179"}},
+      {"0x35", {"--bad", "2:100-179"}},
+      {"0xE3", {"--bad-at", "2:48:100-178"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    TableSkipJob job;
+    const std::string scheme = std::string("Bad block handling type=") + c.id;
+    const std::string img = "0:" + job.Path("img4.bin");
+    // Set A keeps socket 2's bad blocks from a first job; set B is fresh.
+    std::vector<std::string> first = {"job", "program", "--set", scheme, "--image-at", img, "--devices", job.Path("a")};
+    first.insert(first.end(), c.bad.begin(), c.bad.end());
+    ToolResult r = job.Run(first);
+    ASSERT_EQ(r.status, 1) << r.out << r.err;
+    r = job.Run({"job", "program", "--set", scheme, "--image-at", img, "--set", "Verify After Programming=1",
+                 "--devices", job.Path("a"), "--devices", job.Path("b")});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_FALSE(Has(r.out, "exception ")) << r.out;
+    EXPECT_TRUE(NoViolation(r)) << r.out;
+    const auto set_b = r.out.find("device set 2: ");
+    ASSERT_NE(set_b, std::string::npos) << r.out;
+    const std::string a = r.out.substr(0, set_b), b = r.out.substr(set_b);
+    EXPECT_TRUE(Has(a, "Not enough good blocks for the layout on Skt2\n")) << a;
+    EXPECT_TRUE(Has(a, "socket 2: FAIL")) << a;
+    for (const char* line : {"socket 1: PASS\n", "socket 2: PASS\n", "socket 3: PASS\n", "socket 4: PASS\n"}) {
+      EXPECT_TRUE(Has(b, line)) << b;
+    }
+    EXPECT_FALSE(Has(b, "Not enough good blocks")) << b;
+    // Socket 2 of set B holds what the other fresh devices of the set hold.
+    const PageStore b2 = simprog_test::ReadStore(job.Path("b") + "/socket-2.nand");
+    EXPECT_FALSE(b2.empty());
+    EXPECT_TRUE(b2 == simprog_test::ReadStore(job.Path("b") + "/socket-1.nand"));
+  }
+}
+
 // The host's own record: Initialize selects the table block (logical 4016)
 // for data and for erase, in one update, in both schemes.
 TEST(ModeJob, HostRecordsTheTableBlockSelectedForDataAndErase) {
