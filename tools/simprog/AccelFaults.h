@@ -22,4 +22,9 @@ namespace simprog {
 // Throws UsageError with a message naming the value when it is malformed.
 void ParseAccelFault(const std::string& text, sim::AccelConfig& config);
 
+// The help text of the --fault option that takes these.
+inline constexpr const char* kAccelFaultHelp =
+    "accelerated FPGA fault: reg:NAME=V, bram:WINDOW:WORD:BIT[:LEVEL], sm-busy, compq:V, ms-error:BITS, ms-busy, "
+    "sb-addr:BITS, timer:START, timer-frozen";
+
 }  // namespace simprog

@@ -345,10 +345,7 @@ SIMPROG_COMMAND(simprog::Command{
       auto args = std::make_shared<simprog::JobArgs>();
       simprog::AddJobOptions(sub, *args);
       auto faults = std::make_shared<std::vector<std::string>>();
-      sub.add_option("--fault", *faults,
-                     "accelerated FPGA fault: reg:NAME=V, bram:WINDOW:WORD:BIT[:LEVEL], sm-busy, compq:V, "
-                     "ms-error:BITS, ms-busy, sb-addr:BITS, timer:START, timer-frozen")
-          ->take_all();
+      sub.add_option("--fault", *faults, simprog::kAccelFaultHelp)->take_all();
       return [args, faults]() { return RunJob(*args, *faults); };
     }});
 

@@ -385,10 +385,7 @@ SIMPROG_COMMAND(simprog::Command{
       sub.add_option("--bad", a->bad, "N:B[,B...]: factory bad blocks of socket N")->take_all();
       sub.add_option("--fail", a->fail, "KIND:N:BLOCK[:PAGE]: program, erase, flip or busy")->take_all();
       sub.add_option("--empty", a->empty, "socket N has no device")->take_all();
-      sub.add_option("--fault", a->fault,
-                     "accelerated FPGA fault: reg:NAME=V, bram:WINDOW:WORD:BIT[:LEVEL], sm-busy, compq:V, "
-                     "ms-error:BITS, ms-busy, sb-addr:BITS, timer:START, timer-frozen")
-          ->take_all();
+      sub.add_option("--fault", a->fault, simprog::kAccelFaultHelp)->take_all();
       return [a]() {
         const ProbeSpec probe_spec = Check(*a);  // a usage error ends here, before any device
         Probe probe(probe_spec);
