@@ -10,13 +10,17 @@
 
 #include <cstdint>
 #include <ostream>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 using simprog_test::ExpectLayout;
 using simprog_test::Has;
@@ -73,20 +77,19 @@ class Workspace : public ToolWorkspace {
     WriteFile(Path("imp.txt"), PartitionKeys("IMP", kTwoPartitions));
   }
 
-  // A program job with verify on the two files, results in job/.
+  // A program job with verify on the placed files, results in job/.
   std::vector<std::string> Job(const std::string& type, const std::string& keys,
                                const std::vector<std::string>& extra) const {
-    std::vector<std::string> args = {"job",        "program",
-                                     "--set",      "Bad block handling type=" + type,
-                                     "--settings", Path(keys),
-                                     "--set",      "Verify After Programming=1",
-                                     "--image-at", "0:" + Path("a.bin"),
-                                     "--image-at", "32:" + Path("b.bin"),
-                                     "--devices",  Path("dev"),
-                                     "--out",      Path("job")};
+    std::vector<std::string> args = {"job",        "program",   "--set", "Bad block handling type=" + type,
+                                     "--settings", Path(keys),  "--set", "Verify After Programming=1",
+                                     "--devices",  Path("dev"), "--out", Path("job")};
+    for (const auto& [block, file] : files) args.insert(args.end(), {"--image-at", block + ":" + Path(file)});
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
   }
+
+  // Image block and file of each --image-at.
+  std::vector<std::pair<std::string, std::string>> files = {{"0", "a.bin"}, {"32", "b.bin"}};
 
   std::string Log() const { return Slurp(Path("job/eventlog.txt")); }
   simprog_test::PageStore Store(int socket) const { return SocketStore(Path("dev"), socket); }
@@ -236,9 +239,8 @@ TEST(SimprogQmpFamily, HarmanV2LeavesThePagesPastTheValidCountErased) {
   WriteFile(ws.Path("e.bin"), PatternImage(80, 6));
   WriteFile(ws.Path("f.bin"), PatternImage(100, 8));
   // On socket 3 the last data block moves to physical block 108.
-  const ToolResult r = ws.Run(ws.Job("0xDD", "five.txt",
-                                     {"--image-at", "60:" + ws.Path("d.bin"), "--image-at", "80:" + ws.Path("e.bin"),
-                                      "--image-at", "100:" + ws.Path("f.bin"), "--bad", "3:102"}));
+  ws.files.insert(ws.files.end(), {{"60", "d.bin"}, {"80", "e.bin"}, {"100", "f.bin"}});
+  const ToolResult r = ws.Run(ws.Job("0xDD", "five.txt", {"--bad", "3:102"}));
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   ExpectSockets(r, {});
   EXPECT_TRUE(NoViolation(r)) << r.out;
@@ -322,6 +324,87 @@ TEST(SimprogQmpFamily, AnUnusedPartitionBetweenUsedOnesLeavesTheLaterDataSelecte
   Place(skipped, 33, 43, 34);
   ExpectLayout(ws.Store(3), skipped, {33}, 3);
   for (int socket : {1, 2, 4}) ExpectLayout(ws.Store(socket), Straight(), {}, socket);
+}
+
+TEST(SimprogQmpFamily, MarvellKeepsPartition16sTailButWritesNothingPastItsEnd) {
+  // Partition 1 as before; partition 16: blocks 100 to 111, 8 of data, with
+  // g.bin over the whole partition. Socket 3 has two bad blocks there, so
+  // its last two logical blocks map to 112 and 113, past the End.
+  const struct {
+    const char* type;
+    bool tail_kept;
+  } cases[] = {{"0x69", true}, {"0x1A", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    Workspace ws;
+    std::vector<Part> parts(16, Part{kUnused, kUnused, 0});
+    parts[0] = {0, 19, 16};
+    parts[15] = {100, 111, 8};
+    WriteFile(ws.Path("p16.txt"), PartitionKeys("QMP", parts));
+    WriteFile(ws.Path("g.bin"), PatternImage(100, 12));
+    ws.files = {{"0", "a.bin"}, {"100", "g.bin"}};
+    const ToolResult r = ws.Run(ws.Job(c.type, "p16.txt", {"--bad", "3:101,102"}));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ExpectSockets(r, {});
+    EXPECT_TRUE(NoViolation(r)) << r.out;
+    const std::uint32_t last = c.tail_kept ? 111 : 107;  // the last image block written
+    Layout straight;
+    Place(straight, 0, 15, 0);
+    Place(straight, 100, last, 100);
+    for (int socket : {1, 2, 4}) ExpectLayout(ws.Store(socket), straight, {}, socket);
+    Layout skipped;
+    Place(skipped, 0, 15, 0);
+    Place(skipped, 100, 100, 100);
+    Place(skipped, 101, c.tail_kept ? 109 : 107, 103);
+    ExpectLayout(ws.Store(3), skipped, {101, 102}, 3);
+  }
+}
+
+TEST(SimprogQmpFamily, TheJobsOwnDeselectionKeptOrOverridden) {
+  // 0x1A only takes blocks out; 0x74 selects every partition's data itself.
+  const struct {
+    const char* type;
+    bool overridden;
+  } cases[] = {{"0x1A", false}, {"0x74", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    Workspace ws;
+    const ToolResult r = ws.Run(ws.Job(c.type, "qmp.txt", {"--deselect", "3-4"}));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ExpectSockets(r, {});
+    EXPECT_TRUE(NoViolation(r)) << r.out;
+    Layout data = Straight();
+    if (!c.overridden) data.erase(data.find(3), data.find(5));
+    for (int socket = 1; socket <= 4; ++socket) ExpectLayout(ws.Store(socket), data, {}, socket);
+  }
+}
+
+TEST(SimprogQmpFamily, ABlockMarkedAtTwoSpareBytesIsAUsageError) {
+  const struct {
+    std::vector<std::string> marks;
+    std::string message;  // "" when the job runs
+  } cases[] = {
+      {{"--bad", "3:5-9", "--bad-at", "3:4:7"}, "--bad-at: block 7 of socket 3 is marked at spare byte 0 and at 4"},
+      {{"--bad-at", "2:4:9", "--bad-at", "2:5:8-10"}, "--bad-at: block 9 of socket 2 is marked at spare byte 4 and at 5"},
+      // One block on two sockets, or at the same byte twice, is no contradiction.
+      {{"--bad", "3:5", "--bad-at", "2:4:5", "--bad-at", "3:0:5"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    Workspace ws;
+    std::vector<std::string> extra = {"--set", "Special BB Mark Valid=1", "--set", "Bad Block Marker Offset=4"};
+    extra.insert(extra.end(), c.marks.begin(), c.marks.end());
+    const ToolResult r = ws.Run(ws.Job("0x1A", "qmp.txt", extra));
+    if (c.message.empty()) {
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_TRUE(Has(ws.Log(), "Skt3 bad blocks= < 1> 5,\n")) << ws.Log();
+      EXPECT_TRUE(Has(ws.Log(), "Skt2 bad blocks= < 1> 5,\n")) << ws.Log();
+    } else {
+      EXPECT_EQ(r.status, 64) << r.out << r.err;
+      EXPECT_TRUE(Has(r.err, c.message)) << r.err;
+      EXPECT_FALSE(fs::exists(fs::path(ws.Path("dev")) / "socket-3.nand"));
+    }
+  }
 }
 
 }  // namespace

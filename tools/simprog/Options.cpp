@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <utility>
 
 namespace simprog {
 
@@ -34,6 +36,26 @@ std::string_view Trim(std::string_view s) {
 
 std::uint32_t ParseBlock(std::string_view text, std::string_view what) {
   return static_cast<std::uint32_t>(ParseNumber(text, what, kDeviceBlocks - 1));
+}
+
+// A factory bad block carries one mark: at spare byte 0 (--bad) or at the
+// byte --bad-at gives. Two different bytes for one block contradict.
+void CheckMarkBytes(const std::vector<BadBlocks>& bad, const std::vector<BadBlocksAt>& bad_at) {
+  std::map<std::pair<int, std::uint32_t>, std::uint32_t> marked;
+  auto mark = [&](int socket, std::uint32_t block, std::uint32_t offset) {
+    const auto [at, fresh] = marked.emplace(std::make_pair(socket, block), offset);
+    if (!fresh && at->second != offset) {
+      throw UsageError("--bad-at: block " + std::to_string(block) + " of socket " + std::to_string(socket) +
+                       " is marked at spare byte " + std::to_string(at->second) + " and at " +
+                       std::to_string(offset));
+    }
+  };
+  for (const auto& b : bad) {
+    for (std::uint32_t block : b.blocks) mark(b.socket, block, 0);
+  }
+  for (const auto& b : bad_at) {
+    for (std::uint32_t block : b.blocks) mark(b.socket, block, b.offset);
+  }
 }
 
 }  // namespace
@@ -290,6 +312,7 @@ JobSetup CheckJobArgs(const JobArgs& a) {
   s.sockets = a.sockets.empty() ? std::vector<int>{1, 2, 3, 4} : ParseSocketList(a.sockets);
   for (const auto& t : a.bad) s.bad.push_back(ParseBad(t));
   for (const auto& t : a.bad_at) s.bad_at.push_back(ParseBadAt(t));
+  CheckMarkBytes(s.bad, s.bad_at);
   for (const auto& t : a.fail) s.faults.push_back(ParseFail(t));
   if (!a.fpga.empty()) s.fpga = ParseFpga(a.fpga);
   s.stream = a.stream;
