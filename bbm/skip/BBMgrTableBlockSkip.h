@@ -11,6 +11,7 @@
 //   static constexpr const char* kFile;       source file name, for raises
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -55,8 +56,10 @@ class BBMgrTableBlockSkip : public BBMgr_Skip {
     BadBlockMgr::Initialize();
     m_offset = 0;
     m_flashapi_p->SFValueGet(m_spec_func_offset, &m_offset);
-    // An offset at or past the device less its allowance leaves no room.
-    const std::int64_t room = static_cast<std::int64_t>(m_dev_blocks) - m_blk_bad_max;
+    // An offset at or past the device less its allowance leaves no room,
+    // nor does one that leaves no block above the offset's good blocks.
+    const std::int64_t room = std::min<std::int64_t>(static_cast<std::int64_t>(m_dev_blocks) - m_blk_bad_max,
+                                                     static_cast<std::int64_t>(m_dev_blocks) - 1);
     if (m_offset != 0 && static_cast<std::int64_t>(m_offset) >= room) {
       Raise(EXC_RUNTIME, __LINE__, Traits::kFile,
             "the value of 'device blocks offset' is over range!");
@@ -84,7 +87,11 @@ class BBMgrTableBlockSkip : public BBMgr_Skip {
   }
 
   std::uint32_t NumBlocksReadGet() override {
-    const std::int64_t room = static_cast<std::int64_t>(m_dev_blocks) - m_offset - m_blk_bad_max;
+    // The table (or the offset's blocks) takes one good block more than the
+    // image: without an allowance the image still leaves that block free.
+    const std::int64_t room = std::min<std::int64_t>(
+        static_cast<std::int64_t>(m_dev_blocks) - m_offset - m_blk_bad_max,
+        static_cast<std::int64_t>(m_dev_blocks) - m_offset - 1);
     if (room <= 0) return 0;
     return m_img_blocks < room ? m_img_blocks : static_cast<std::uint32_t>(room);
   }

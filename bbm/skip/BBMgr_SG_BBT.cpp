@@ -76,11 +76,7 @@ void BBMgr_SG_BBT::Initialize() {
     m_flashapi_p->SectorSelectSet(1, m_dev_blocks - 2, 1);
   }
   // The blocks between the image's range and the tables map nowhere.
-  if (m_dev_blocks > m_blk_bad_max) {
-    for (std::uint32_t l = m_dev_blocks - m_blk_bad_max; l + 2 < m_dev_blocks; ++l) {
-      m_flashapi_p->SectorSelectSet(1, l, 0);
-    }
-  }
+  for (std::uint32_t l = ImageRange(); l + 2 < m_dev_blocks; ++l) m_flashapi_p->SectorSelectSet(1, l, 0);
   m_flashapi_p->SectorSelectUpdate();
 
   void* space = nullptr;
@@ -114,6 +110,13 @@ void BBMgr_SG_BBT::NewDevicesNotify() {
 }
 
 std::uint32_t BBMgr_SG_BBT::NumBlocksProgGet() { return m_dev_blocks; }
+
+std::uint32_t BBMgr_SG_BBT::ImageRange() const {
+  // Below the allowance, and below the two table blocks whatever it is.
+  const std::uint32_t range = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0;
+  const std::uint32_t below_tables = m_dev_blocks >= 2 ? m_dev_blocks - 2 : 0;
+  return range < below_tables ? range : below_tables;
+}
 
 void BBMgr_SG_BBT::SetHamming(std::uint8_t* page) {
   std::uint16_t codes[kChunks] = {};
@@ -155,7 +158,7 @@ bool BBMgr_SG_BBT::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
   bbm::SocketFailReport fails;
   const std::uint16_t active = bbm::tableskip::ActiveDuts();
-  const std::uint32_t range = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0;
+  const std::uint32_t range = ImageRange();
   const std::uint32_t image = m_img_blocks < range ? m_img_blocks : range;
   std::uint32_t top[kSockets][2];
   for (int d = 0; d < kSockets; ++d) {

@@ -38,6 +38,8 @@ class BBMgr_SG_BBT : public BBMgr_Skip {
  private:
   std::uint8_t* Page(int d, int i) const;
   void FreeMaps();
+  // Logical blocks from 0 that take the image with the skip translation.
+  std::uint32_t ImageRange() const;
   void ClearCopies();
   void WriteCopies(int d);
   void SetHamming(std::uint8_t* page);

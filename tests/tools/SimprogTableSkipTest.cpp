@@ -199,6 +199,40 @@ TEST(ModeJob, ThreeHundredListedBlocksFitMode5ButNotMode4) {
   }
 }
 
+// No bad block allowed: the layout still fits a perfect device. The table
+// block (or, for SG BBT, the two copies) stays inside the device, and the
+// host is never asked to select a block past it.
+TEST(TableSkipJobs, NoAllowanceStillFitsAPerfectDevice) {
+  const struct {
+    const char* id;
+    const char* allowed;
+    const char* ranges;  // the program ranges the host sent
+    std::set<std::uint32_t> tables;
+  } cases[] = {
+      {"0x48", "0", "StdNand::Program() blk 0 to 3\nStdNand::Program() blk 4095 to 4095\n", {0}},
+      {"0x35", "0", "StdNand::Program() blk 0 to 3\nStdNand::Program() blk 4095 to 4095\n", {0}},
+      {"0xE3", "0", "StdNand::Program() blk 0 to 3\nStdNand::Program() blk 4094 to 4095\n", {4094, 4095}},
+      {"0xE3", "1", "StdNand::Program() blk 0 to 3\nStdNand::Program() blk 4094 to 4095\n", {4094, 4095}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " allowing " + c.allowed);
+    TableSkipJob job;
+    const ToolResult r = job.Program(c.id, {"--set", std::string("BB: max allowed=") + c.allowed});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ExpectSocketResults(r, {});
+    EXPECT_TRUE(NoViolation(r)) << r.out;
+    EXPECT_TRUE(Has(r.err, c.ranges)) << r.err;
+    const bool table_first = c.tables.count(0) != 0;
+    std::map<std::uint32_t, std::uint32_t> image;
+    for (std::uint32_t b = 0; b < 4; ++b) image[table_first ? b + 1 : b] = b;
+    for (int socket = 1; socket <= 4; ++socket) ExpectLayout(job.Store(socket), image, c.tables, socket);
+    if (table_first) {
+      const ModeFormat& f = std::string(c.id) == "0x48" ? kMode5 : kMode4;
+      ExpectTableBlock(job.Store(1), 0, ModeTablePage(f, {}), 1);
+    }
+  }
+}
+
 // A socket failed on one device set takes part again on the next: the
 // layout of each set comes from its own bad-block lists.
 TEST(TableSkipJobs, SocketFailedOnOneDeviceSetIsProgrammedOnTheNext) {

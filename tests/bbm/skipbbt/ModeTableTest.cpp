@@ -163,6 +163,30 @@ TEST_P(ModeTest, SocketWithoutGoodBlocksForTheLayoutFailsAlone) {
   EXPECT_NE(rig.At(1, 0, 0), nullptr);
 }
 
+TEST_P(ModeTest, NoAllowanceKeepsTheLayoutInsideTheDevice) {
+  const Mode m = GetParam();
+  // Without an allowance the image leaves the table's block free: 4095 image
+  // blocks and the table, never a block 4096.
+  Rig rig(m.id, DeviceParams(4096, 0));
+  ASSERT_FALSE(rig.setup.exception) << rig.setup.error.message;
+  EXPECT_EQ(rig.s()->NumBlocksProgGet(), 4096u);
+  EXPECT_EQ(rig.s()->NumBlocksReadGet(), 4095u);
+  EXPECT_TRUE(rig.host().Selected(1, 4095));
+  EXPECT_TRUE(rig.host().Selected(0, 4095));
+  ASSERT_FALSE(rig.Scan({}).exception);
+  EXPECT_EQ(rig.host().FailedMask(), 0);
+  EXPECT_EQ(rig.Translate(4095), (std::vector<std::uint32_t>{0, 0, 0, 0}));
+  EXPECT_EQ(rig.Translate(4094), (std::vector<std::uint32_t>{4095, 4095, 4095, 4095}));
+  // With an offset: the offset's blocks, the one above and the image.
+  Rig offset(m.id, DeviceParams(4096, 0), {{"device blocks offset", 4094}});
+  ASSERT_FALSE(offset.setup.exception) << offset.setup.error.message;
+  EXPECT_EQ(offset.s()->NumBlocksProgGet(), 1u);
+  ASSERT_FALSE(offset.Scan({}).exception);
+  EXPECT_EQ(offset.Translate(0), (std::vector<std::uint32_t>{4095, 4095, 4095, 4095}));
+  Rig over(m.id, DeviceParams(4096, 0), {{"device blocks offset", 4095}});
+  EXPECT_TRUE(RaisedWith(over.setup, 553, "the value of 'device blocks offset' is over range!", m.file));
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, ModeTest, ::testing::ValuesIn(kModes),
                          [](const auto& info) { return info.param.mode5 ? "Mode5" : "Mode4"; });
 

@@ -128,4 +128,25 @@ TEST(SgBbt, SocketWhoseImageWouldReachTheTablesFailsAlone) {
   EXPECT_NE(rig.At(1, 4095, 0), nullptr);
 }
 
+TEST(SgBbt, SmallAllowanceKeepsTheImageBelowTheTables) {
+  // Allowances of 0 and 1 would give the image logical 4094 and 4095, the
+  // tables' own: the image stops at 4093 and a perfect device still fits.
+  for (std::uint32_t allowed : {0u, 1u}) {
+    SCOPED_TRACE(allowed);
+    Rig rig(0xE3, DeviceParams(4096, allowed));
+    ASSERT_FALSE(rig.setup.exception) << rig.setup.error.message;
+    ASSERT_FALSE(rig.Scan({}).exception);
+    EXPECT_EQ(rig.host().FailedMask(), 0);
+    EXPECT_EQ(rig.Translate(4093), (std::vector<std::uint32_t>{4093, 4093, 4093, 4093}));
+    EXPECT_EQ(rig.Translate(4094), (std::vector<std::uint32_t>{4094, 4094, 4094, 4094}));
+    EXPECT_EQ(rig.Translate(4095), (std::vector<std::uint32_t>{4095, 4095, 4095, 4095}));
+  }
+  // One bad block with an allowance of 1: the image and the copies need one
+  // good block more than the socket has.
+  Rig rig(0xE3, DeviceParams(4096, 1));
+  ASSERT_FALSE(rig.Scan({{1, {7}}}).exception);
+  EXPECT_TRUE(rig.Logged("Not enough good blocks for the layout on Skt3"));
+  EXPECT_EQ(rig.host().FailedMask(), 0x02);
+}
+
 }  // namespace
