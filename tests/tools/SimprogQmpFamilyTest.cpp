@@ -9,9 +9,9 @@
 #include "SimprogPages.h"
 
 #include <cstdint>
-#include <ostream>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -146,22 +146,26 @@ struct FamilyCase {
   const char* keys;       // the settings file: QMP or IMP keys
   const char* fail_line;  // partition 0 short on socket 3
   bool mark_settings;     // reads "Special BB Mark Valid" and the offset
+  const char* cls;        // the class, as its destructor names it
 };
 
 const FamilyCase kFamily[] = {
-    {"SkipMixedEcc", "0x103", "Skip with mixed ECC", "qmp.txt", "Not enough blocks in partition 0 on SKT 3 \n", true},
+    {"SkipMixedEcc", "0x103", "Skip with mixed ECC", "qmp.txt", "Not enough blocks in partition 0 on SKT 3 \n", true,
+     "BBMgr_Skip_MixedECC"},
     {"SkipMpfOmap", "0xD9", "Qualcomm Multiple Partition style", "qmp.txt",
-     "Not enough blocks in partition 0 on SKT 3 \n", true},
+     "Not enough blocks in partition 0 on SKT 3 \n", true, "BBMgr_Skip_MPF_OMAP"},
     {"Harman", "0xBE", "Harman Multiple Partition style", "qmp.txt", "Not enough blocks in partition 0 on DUT3 \n",
-     true},
-    {"SkipMpfMlc", "0x99", "Multiple Parition Skip for MLC", "qmp.txt",
-     "Not enough blocks in partition 0 on DUT3 \n", true},
-    {"HarmanV2", "0xDD", "Harman Multiple Partition V2 style", "qmp.txt",
-     "Not enough blocks in partition 0 on DUT3 \n", true},
-    {"Marvell", "0x69", "Marvell File System", "qmp.txt", "Not enough blocks in partition 0 on DUT3 \n", false},
-    {"Generic", "0x74", "Generic Multiple Partition", "qmp.txt", "Not enough blocks in partition 0 on DUT3 \n", false},
-    {"Infinion", "0x88", "Infinion Multiple Partitions style", "imp.txt",
-     "Not enough blocks in partition 0 on DUT3 \n", false},
+     true, "BBMgr_HarmanMPF"},
+    {"SkipMpfMlc", "0x99", "Multiple Parition Skip for MLC", "qmp.txt", "Not enough blocks in partition 0 on DUT3 \n",
+     true, "BBMgr_SkipMPF_MLC"},
+    {"HarmanV2", "0xDD", "Harman Multiple Partition V2 style", "qmp.txt", "Not enough blocks in partition 0 on DUT3 \n",
+     true, "BBMgr_HarmanMPF_V2"},
+    {"Marvell", "0x69", "Marvell File System", "qmp.txt", "Not enough blocks in partition 0 on DUT3 \n", false,
+     "BBMgr_Marvell"},
+    {"Generic", "0x74", "Generic Multiple Partition", "qmp.txt", "Not enough blocks in partition 0 on DUT3 \n", false,
+     "BBMgr_GenericMPF"},
+    {"Infinion", "0x88", "Infinion Multiple Partitions style", "imp.txt", "Not enough blocks in partition 0 on DUT3 \n",
+     false, "BBMgr_InfinionMPF"},
 };
 
 void PrintTo(const FamilyCase& c, std::ostream* os) { *os << c.type; }
@@ -174,8 +178,8 @@ TEST_P(QmpFamilyJob, LaysBothFilesOutAroundTheBadBlocks) {
   std::vector<std::string> extra = {"--bad", "3:5,6"};
   if (c.mark_settings) {
     // Socket 2's bad block carries its mark at spare byte 4 only.
-    extra.insert(extra.end(), {"--set", "Special BB Mark Valid=1", "--set", "Bad Block Marker Offset=4", "--bad-at",
-                               "2:4:9"});
+    extra.insert(extra.end(),
+                 {"--set", "Special BB Mark Valid=1", "--set", "Bad Block Marker Offset=4", "--bad-at", "2:4:9"});
   }
   const ToolResult r = ws.Run(ws.Job(c.type, c.keys, extra));
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -184,6 +188,8 @@ TEST_P(QmpFamilyJob, LaysBothFilesOutAroundTheBadBlocks) {
   const std::string log = ws.Log();
   EXPECT_TRUE(Has(log, std::string("Bad blocking scheme = ") + c.display + "\n")) << log;
   EXPECT_TRUE(Has(log, "Skt3 bad blocks= < 2> 5, 6,\n")) << log;
+  // The scheme is taken down at the end of the job, its base after it.
+  EXPECT_TRUE(Has(r.err, std::string(c.cls) + ": dtor\nBBMgr_Qualcomm: dtor\n")) << r.err;
   // Only the partitions' data goes to the devices, in ascending ranges.
   EXPECT_TRUE(Has(r.err, "StdNand::Program() blk 0 to 15\nStdNand::Program() blk 32 to 43\n")) << r.err;
 
@@ -233,8 +239,8 @@ TEST(SimprogQmpFamily, HarmanV2LeavesThePagesPastTheValidCountErased) {
   // Five used partitions; the fifth, blocks 100 to 111 with 8 of data, has
   // 7 full blocks and 10 pages of its last data block valid.
   const std::vector<Part> five = {{0, 19, 16}, {32, 47, 12}, {60, 67, 6}, {80, 87, 6}, {100, 111, 8}};
-  WriteFile(ws.Path("five.txt"), PartitionKeys("QMP", five) + "QMP Partition 5 validpagecnt=" +
-                                     std::to_string(64 * 7 + 10) + "\n");
+  WriteFile(ws.Path("five.txt"),
+            PartitionKeys("QMP", five) + "QMP Partition 5 validpagecnt=" + std::to_string(64 * 7 + 10) + "\n");
   WriteFile(ws.Path("d.bin"), PatternImage(60, 6));
   WriteFile(ws.Path("e.bin"), PatternImage(80, 6));
   WriteFile(ws.Path("f.bin"), PatternImage(100, 8));
@@ -385,7 +391,8 @@ TEST(SimprogQmpFamily, ABlockMarkedAtTwoSpareBytesIsAUsageError) {
     std::string message;  // "" when the job runs
   } cases[] = {
       {{"--bad", "3:5-9", "--bad-at", "3:4:7"}, "--bad-at: block 7 of socket 3 is marked at spare byte 0 and at 4"},
-      {{"--bad-at", "2:4:9", "--bad-at", "2:5:8-10"}, "--bad-at: block 9 of socket 2 is marked at spare byte 4 and at 5"},
+      {{"--bad-at", "2:4:9", "--bad-at", "2:5:8-10"},
+       "--bad-at: block 9 of socket 2 is marked at spare byte 4 and at 5"},
       // One block on two sockets, or at the same byte twice, is no contradiction.
       {{"--bad", "3:5", "--bad-at", "2:4:5", "--bad-at", "3:0:5"}, ""},
   };

@@ -61,11 +61,11 @@ class Workspace : public ToolWorkspace {
     WriteFile(Path("c.bin"), PatternImage(32, 12));
   }
 
-  std::vector<std::string> Job(const std::string& type, const std::string& keys,
-                               const std::vector<std::string>& files, const std::vector<std::string>& extra) const {
-    std::vector<std::string> args = {"job",        "program",   "--set",     "Bad block handling type=" + type,
-                                     "--settings", Path(keys),  "--set",     "Verify After Programming=1",
-                                     "--devices",  Path("dev"), "--out",     Path("job")};
+  std::vector<std::string> Job(const std::string& type, const std::string& keys, const std::vector<std::string>& files,
+                               const std::vector<std::string>& extra) const {
+    std::vector<std::string> args = {"job",        "program",   "--set", "Bad block handling type=" + type,
+                                     "--settings", Path(keys),  "--set", "Verify After Programming=1",
+                                     "--devices",  Path("dev"), "--out", Path("job")};
     for (const auto& f : files) args.insert(args.end(), {"--image-at", f});
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
@@ -103,11 +103,12 @@ struct SkipCase {
   const char* name;
   const char* type;
   const char* display;
+  const char* cls;  // the class, as its destructor names it
 };
 
 const SkipCase kSkip[] = {
-    {"SkipMpf", "0x42", "Skip with Partition style"},
-    {"SkipMpfV21", "0xD7", "Skip with Partition V21 style"},
+    {"SkipMpf", "0x42", "Skip with Partition style", "BBMgr_SkipMPF"},
+    {"SkipMpfV21", "0xD7", "Skip with Partition V21 style", "BBMgr_SkipMPF_V21"},
 };
 
 void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.type; }
@@ -117,9 +118,8 @@ class SmpSkipJob : public ::testing::TestWithParam<SkipCase> {};
 TEST_P(SmpSkipJob, LaysBothPartitionsOutAroundTheBadBlocks) {
   const SkipCase& c = GetParam();
   Workspace ws;
-  const ToolResult r =
-      ws.Run(ws.SmpJob(c.type, {"--bad", "3:5,6", "--set", "Special BB Mark Valid=1", "--set",
-                                "Bad Block Marker Offset=4", "--bad-at", "2:4:9"}));
+  const ToolResult r = ws.Run(ws.SmpJob(c.type, {"--bad", "3:5,6", "--set", "Special BB Mark Valid=1", "--set",
+                                                 "Bad Block Marker Offset=4", "--bad-at", "2:4:9"}));
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   ExpectSockets(r, {});
   EXPECT_TRUE(NoViolation(r)) << r.out;
@@ -127,6 +127,7 @@ TEST_P(SmpSkipJob, LaysBothPartitionsOutAroundTheBadBlocks) {
   EXPECT_TRUE(Has(log, std::string("Bad blocking scheme = ") + c.display + "\n")) << log;
   EXPECT_TRUE(Has(log, "Skt3 bad blocks= < 2> 5, 6,\n")) << log;
   EXPECT_TRUE(Has(log, "Skt2 bad blocks= < 1> 9,\n")) << log;
+  EXPECT_TRUE(Has(r.err, std::string(c.cls) + ": dtor\nBBMgr_Skip: dtor\n")) << r.err;
   // Block 43, which c.bin covers, is partition 2's tail: never sent.
   EXPECT_TRUE(Has(r.err, "StdNand::Program() blk 0 to 15\nStdNand::Program() blk 32 to 42\n")) << r.err;
 
@@ -253,20 +254,33 @@ TEST(SimprogSmp, BadSettingsEndTheJobBeforeAnyDeviceIsTouched) {
     const char* file;
     const char* text;
   } cases[] = {
-      {"odd special range", "0xD7",
+      {"odd special range",
+       "0xD7",
        {"--set", "SWP: Special Range Start Block=2", "--set", "SWP: Special Range End Block=10"},
-       "..\\BBMgr_SkipMPF_V21", "The special Range must have even number of blocks!"},
+       "..\\BBMgr_SkipMPF_V21",
+       "The special Range must have even number of blocks!"},
       // Page 262144 is in block 4096, one past the device.
-      {"end past the device", "0x42", {"--set", "SMP Partition 2 End=262144"}, "..\\BBMgr_SkipMPF",
+      {"end past the device",
+       "0x42",
+       {"--set", "SMP Partition 2 End=262144"},
+       "..\\BBMgr_SkipMPF",
        "Partition End Address exceeds device size."},
       // Page 1000 is in block 15, inside partition 1.
-      {"start inside partition 1", "0x42", {"--set", "SMP Partition 2 Start=1000"}, "..\\BBMgr_SkipMPF",
+      {"start inside partition 1",
+       "0x42",
+       {"--set", "SMP Partition 2 Start=1000"},
+       "..\\BBMgr_SkipMPF",
        "the value of 'SMP Partition 2 Start' is over range!"},
       // 1281 pages take 21 blocks of a 20-block partition.
-      {"length above the size", "0x95", {"--set", "SMP Partition 1 Length=1281"}, "..\\BBMgr_SkipMPF_No_OMAP",
+      {"length above the size",
+       "0x95",
+       {"--set", "SMP Partition 1 Length=1281"},
+       "..\\BBMgr_SkipMPF_No_OMAP",
        "the value of 'SMP Partition 1 Length' is over range!"},
-      {"mark offset at the table end", "0x42",
-       {"--set", "Special BB Mark Valid=1", "--set", "Bad Block Marker Offset=63"}, "..\\BBMgr_SkipMPF",
+      {"mark offset at the table end",
+       "0x42",
+       {"--set", "Special BB Mark Valid=1", "--set", "Bad Block Marker Offset=63"},
+       "..\\BBMgr_SkipMPF",
        "the value of 'Bad Block Marker Offset' is over range!"},
   };
   for (const auto& c : cases) {
