@@ -385,6 +385,23 @@ TEST(SimprogQmpFamily, TheJobsOwnDeselectionKeptOrOverridden) {
   }
 }
 
+TEST(SimprogQmpFamily, EverySocketOutOfReserveEndsTheJob) {
+  Workspace ws;
+  // The host answers stop when the last socket fails: the job ends there,
+  // before anything is erased or programmed.
+  const ToolResult r =
+      ws.Run(ws.Job("0x1A", "qmp.txt", {"--bad", "1:5-9", "--bad", "2:5-9", "--bad", "3:5-9", "--bad", "4:5-9"}));
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_TRUE(simprog_test::ExceptionIs(r.out, 553, "..\\stdnand.cpp",
+                                        "unexpected number or position of bad blocks see eventlog"))
+      << r.out;
+  ExpectSockets(r, {1, 2, 3, 4});
+  for (int socket = 1; socket <= 4; ++socket) {
+    EXPECT_TRUE(Has(ws.Log(), "Not enough blocks in partition 0 on SKT " + std::to_string(socket) + " \n"));
+    EXPECT_EQ(StoredBlocks(ws.Store(socket)), (std::set<std::uint32_t>{5, 6, 7, 8, 9})) << socket;
+  }
+}
+
 TEST(SimprogQmpFamily, ABlockMarkedAtTwoSpareBytesIsAUsageError) {
   const struct {
     std::vector<std::string> marks;

@@ -246,6 +246,20 @@ TEST(SimprogSmp, NoOmapTailGivesNoDataPastPartition1) {
   }
 }
 
+TEST(SimprogSmp, EverySocketOutOfReserveEndsTheJob) {
+  Workspace ws;
+  const ToolResult r =
+      ws.Run(ws.SmpJob("0x42", {"--bad", "1:5-9", "--bad", "2:5-9", "--bad", "3:5-9", "--bad", "4:5-9"}));
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_TRUE(ExceptionIs(r.out, 553, "..\\stdnand.cpp", "unexpected number or position of bad blocks see eventlog"))
+      << r.out;
+  ExpectSockets(r, {1, 2, 3, 4});
+  for (int socket = 1; socket <= 4; ++socket) {
+    EXPECT_TRUE(Has(ws.Log(), "Not enough blocks in partition 0 on DUT" + std::to_string(socket) + " \n"));
+    EXPECT_EQ(StoredBlocks(ws.Store(socket)), (std::set<std::uint32_t>{5, 6, 7, 8, 9})) << socket;
+  }
+}
+
 TEST(SimprogSmp, BadSettingsEndTheJobBeforeAnyDeviceIsTouched) {
   const struct {
     const char* name;
