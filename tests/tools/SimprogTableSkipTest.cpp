@@ -238,11 +238,14 @@ TEST(TableSkipJobs, NoAllowanceStillFitsAPerfectDevice) {
 TEST(TableSkipJobs, SocketFailedOnOneDeviceSetIsProgrammedOnTheNext) {
   const struct {
     const char* id;
-    std::vector<std::string> bad;  // leaves too few good blocks on socket 2
+    std::vector<std::string> bad;  // fails socket 2
+    const char* line;
   } cases[] = {
-      {"0x48", {"--bad", "2:100-179"}},
-      {"0x35", {"--bad", "2:100-179"}},
-      {"0xE3", {"--bad-at", "2:48:100-178"}},
+      {"0x48", {"--bad", "2:100-179"}, "Not enough good blocks for the layout on Skt2\n"},
+      {"0x35", {"--bad", "2:100-179"}, "Not enough good blocks for the layout on Skt2\n"},
+      {"0xE3", {"--bad-at", "2:48:100-178"}, "Not enough good blocks for the layout on Skt2\n"},
+      // Socket 2 is DUT index 2, as this line numbers it.
+      {"0x27", {"--bad", "2:1-3"}, "Too many early bad blocks on Skt2\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -262,12 +265,12 @@ TEST(TableSkipJobs, SocketFailedOnOneDeviceSetIsProgrammedOnTheNext) {
     const auto set_b = r.out.find("device set 2: ");
     ASSERT_NE(set_b, std::string::npos) << r.out;
     const std::string a = r.out.substr(0, set_b), b = r.out.substr(set_b);
-    EXPECT_TRUE(Has(a, "Not enough good blocks for the layout on Skt2\n")) << a;
+    EXPECT_TRUE(Has(a, c.line)) << a;
     EXPECT_TRUE(Has(a, "socket 2: FAIL")) << a;
     for (const char* line : {"socket 1: PASS\n", "socket 2: PASS\n", "socket 3: PASS\n", "socket 4: PASS\n"}) {
       EXPECT_TRUE(Has(b, line)) << b;
     }
-    EXPECT_FALSE(Has(b, "Not enough good blocks")) << b;
+    EXPECT_FALSE(Has(b, c.line)) << b;
     // Socket 2 of set B holds what the other fresh devices of the set hold.
     const PageStore b2 = simprog_test::ReadStore(job.Path("b") + "/socket-2.nand");
     EXPECT_FALSE(b2.empty());
@@ -281,12 +284,12 @@ TEST(ModeJob, HostRecordsTheTableBlockSelectedForDataAndErase) {
   for (const ModeFormat& f : {kMode5, kMode4}) {
     SCOPED_TRACE(f.name);
     sim::SimProgrammer prog;
-    sim::JobSpec spec;
-    spec.ops = {sim::JobSpec::Op::kProgramJob};
-    spec.settings = {{"Bad block handling type", f.id}, {"Verify After Programming", "1"}};
+    sim::JobSpec job_spec;
+    job_spec.ops = {sim::JobSpec::Op::kProgramJob};
+    job_spec.settings = {{"Bad block handling type", f.id}, {"Verify After Programming", "1"}};
     const std::string img = PatternImage(0, 4);
-    spec.image_at.emplace_back(0, std::vector<std::uint8_t>(img.begin(), img.end()));
-    const sim::JobResult result = sim::JobRunner(prog).Run(spec);
+    job_spec.image_at.emplace_back(0, std::vector<std::uint8_t>(img.begin(), img.end()));
+    const sim::JobResult result = sim::JobRunner(prog).Run(job_spec);
     ASSERT_FALSE(result.exception) << result.exception->message;
     EXPECT_TRUE(result.AllPassed());
     bool data = false, erase = false;
