@@ -278,6 +278,36 @@ TEST(TableSkipJobs, SocketFailedOnOneDeviceSetIsProgrammedOnTheNext) {
   }
 }
 
+// A verify job on the stored devices compares the pages the scheme wrote
+// itself: the same scheme finds them, a scheme that writes other pages there
+// fails every socket at the first of them.
+TEST(TableSkipJobs, VerifyJobComparesTheSchemesOwnPages) {
+  const struct {
+    const char* program;
+    const char* verify;
+    const char* result;  // every socket's line
+  } cases[] = {
+      {"0x48", "0x48", "PASS"},
+      {"0x48", "0x35", "FAIL verify block 4016 page 0"},
+      {"0x27", "0x27", "PASS"},
+      {"0x27", "0x1", "FAIL verify block 0 page 15"},
+      {"0xA6", "0x1", "FAIL verify block 0 page 63"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " verified as " + c.verify);
+    TableSkipJob job;
+    ToolResult r = job.Program(c.program, {"--bad", "3:2,291"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    r = job.Run({"job", "verify", "--set", std::string("Bad block handling type=") + c.verify, "--image-at",
+                 "0:" + job.Path("img4.bin"), "--devices", job.Path("dev")});
+    EXPECT_EQ(r.status, std::string(c.result) == "PASS" ? 0 : 1) << r.out << r.err;
+    EXPECT_TRUE(NoViolation(r)) << r.out;
+    for (int socket = 1; socket <= 4; ++socket) {
+      EXPECT_TRUE(Has(r.out, "socket " + std::to_string(socket) + ": " + c.result + "\n")) << r.out;
+    }
+  }
+}
+
 // The host's own record: Initialize selects the table block (logical 4016)
 // for data and for erase, in one update, in both schemes.
 TEST(ModeJob, HostRecordsTheTableBlockSelectedForDataAndErase) {
