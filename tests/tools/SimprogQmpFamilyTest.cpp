@@ -146,26 +146,28 @@ struct FamilyCase {
   const char* keys;       // the settings file: QMP or IMP keys
   const char* fail_line;  // partition 0 short on socket 3
   bool mark_settings;     // reads "Special BB Mark Valid" and the offset
+  int mark_byte;          // another spare byte its mark table looks at, or -1
   const char* cls;        // the class, as its destructor names it
 };
 
 const FamilyCase kFamily[] = {
-    {"SkipMixedEcc", "0x103", "Skip with mixed ECC", "qmp.txt", "Not enough blocks in partition 0 on SKT 3 \n", true,
+    {"SkipMixedEcc", "0x103", "Skip with mixed ECC", "qmp.txt", "Not enough blocks in partition 0 on SKT 3 \n", true, 4,
      "BBMgr_Skip_MixedECC"},
     {"SkipMpfOmap", "0xD9", "Qualcomm Multiple Partition style", "qmp.txt",
-     "Not enough blocks in partition 0 on SKT 3 \n", true, "BBMgr_Skip_MPF_OMAP"},
+     "Not enough blocks in partition 0 on SKT 3 \n", true, 4, "BBMgr_Skip_MPF_OMAP"},
     {"Harman", "0xBE", "Harman Multiple Partition style", "qmp.txt", "Not enough blocks in partition 0 on DUT3 \n",
-     true, "BBMgr_HarmanMPF"},
+     true, 4, "BBMgr_HarmanMPF"},
     {"SkipMpfMlc", "0x99", "Multiple Parition Skip for MLC", "qmp.txt", "Not enough blocks in partition 0 on DUT3 \n",
-     true, "BBMgr_SkipMPF_MLC"},
+     true, 4, "BBMgr_SkipMPF_MLC"},
     {"HarmanV2", "0xDD", "Harman Multiple Partition V2 style", "qmp.txt", "Not enough blocks in partition 0 on DUT3 \n",
-     true, "BBMgr_HarmanMPF_V2"},
-    {"Marvell", "0x69", "Marvell File System", "qmp.txt", "Not enough blocks in partition 0 on DUT3 \n", false,
+     true, 4, "BBMgr_HarmanMPF_V2"},
+    {"Marvell", "0x69", "Marvell File System", "qmp.txt", "Not enough blocks in partition 0 on DUT3 \n", false, 5,
      "BBMgr_Marvell"},
+    // On this device's main area the generic scheme uses no mark table.
     {"Generic", "0x74", "Generic Multiple Partition", "qmp.txt", "Not enough blocks in partition 0 on DUT3 \n", false,
-     "BBMgr_GenericMPF"},
+     -1, "BBMgr_GenericMPF"},
     {"Infinion", "0x88", "Infinion Multiple Partitions style", "imp.txt", "Not enough blocks in partition 0 on DUT3 \n",
-     false, "BBMgr_InfinionMPF"},
+     false, 52, "BBMgr_InfinionMPF"},
 };
 
 void PrintTo(const FamilyCase& c, std::ostream* os) { *os << c.type; }
@@ -177,10 +179,10 @@ TEST_P(QmpFamilyJob, LaysBothFilesOutAroundTheBadBlocks) {
   Workspace ws;
   std::vector<std::string> extra = {"--bad", "3:5,6"};
   if (c.mark_settings) {
-    // Socket 2's bad block carries its mark at spare byte 4 only.
-    extra.insert(extra.end(),
-                 {"--set", "Special BB Mark Valid=1", "--set", "Bad Block Marker Offset=4", "--bad-at", "2:4:9"});
+    extra.insert(extra.end(), {"--set", "Special BB Mark Valid=1", "--set", "Bad Block Marker Offset=4"});
   }
+  // Socket 2's bad block carries its mark at that byte only.
+  if (c.mark_byte >= 0) extra.insert(extra.end(), {"--bad-at", "2:" + std::to_string(c.mark_byte) + ":9"});
   const ToolResult r = ws.Run(ws.Job(c.type, c.keys, extra));
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   ExpectSockets(r, {});
@@ -202,7 +204,7 @@ TEST_P(QmpFamilyJob, LaysBothFilesOutAroundTheBadBlocks) {
   EXPECT_EQ(static_cast<unsigned char>(StoredPage(ws.Store(3), 5, 0)[2048]), 0x00);
   EXPECT_EQ(static_cast<unsigned char>(StoredPage(ws.Store(3), 6, 0)[2048]), 0x00);
   for (int socket : {1, 4}) ExpectLayout(ws.Store(socket), Straight(), {}, socket);
-  if (c.mark_settings) {
+  if (c.mark_byte >= 0) {
     EXPECT_TRUE(Has(log, "Skt2 bad blocks= < 1> 9,\n")) << log;
     Layout around9;
     Place(around9, 0, 8, 0);
