@@ -196,7 +196,8 @@ TEST(SimprogSmp, OmapCopiesTheImagesFirstBlockThroughPartition1) {
   // Partition 1: blocks 0 to 3; partition 2: blocks 8 to 15, 8 of data.
   WriteFile(ws.Path("omap.txt"), SmpKeys({{0, 255, 256}, {512, 1023, 512}}));
   WriteFile(ws.Path("img.bin"), PatternImage(0, 16));
-  const ToolResult r = ws.Run(ws.Job("0x78", "omap.txt", {"0:" + ws.Path("img.bin")}, {"--bad", "3:1"}));
+  const ToolResult r =
+      ws.Run(ws.Job("0x78", "omap.txt", {"0:" + ws.Path("img.bin")}, {"--bad", "3:1", "--nop", "1"}));
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   ExpectSockets(r, {});
   EXPECT_TRUE(NoViolation(r)) << r.out;
@@ -234,10 +235,11 @@ TEST(SimprogSmp, NoOmapTailGivesNoDataPastPartition1) {
     Workspace ws;
     WriteFile(ws.Path("noomap.txt"), SmpKeys({{0, 255, 128}, {256, 511, 256}}));
     WriteFile(ws.Path("img.bin"), PatternImage(0, 8));
-    const ToolResult r = ws.Run(ws.Job("0x95", "noomap.txt", {"0:" + ws.Path("img.bin")}, {"--bad", c.bad}));
+    // One program per page between erases: a second one is a violation.
+    const ToolResult r =
+        ws.Run(ws.Job("0x95", "noomap.txt", {"0:" + ws.Path("img.bin")}, {"--bad", c.bad, "--nop", "1"}));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     ExpectSockets(r, {});
-    // A page programmed twice would be a violation of the device model.
     EXPECT_TRUE(NoViolation(r)) << r.out;
     ExpectLayout(ws.Store(3), c.socket3, c.bad_blocks, 3);
     Layout straight;
