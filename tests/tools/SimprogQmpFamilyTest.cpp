@@ -335,36 +335,40 @@ TEST(SimprogQmpFamily, AnUnusedPartitionBetweenUsedOnesLeavesTheLaterDataSelecte
 }
 
 TEST(SimprogQmpFamily, MarvellKeepsPartition16sTailButWritesNothingPastItsEnd) {
-  // Partition 1 as before; partition 16: blocks 100 to 111, 8 of data, with
-  // g.bin over the whole partition. Socket 3 has two bad blocks there, so
-  // its last two logical blocks map to 112 and 113, past the End.
+  // Partition 1 as before; partition 16: 12 blocks from `first`, 8 of data,
+  // with g.bin over the whole partition. Socket 3 has two bad blocks there,
+  // so its last two logical blocks map past the End: onto blocks of no
+  // partition, or past the device when the partition ends with it.
   const struct {
     const char* type;
+    std::uint32_t first;
     bool tail_kept;
-  } cases[] = {{"0x69", true}, {"0x1A", false}};
+  } cases[] = {{"0x69", 100, true}, {"0x1A", 100, false}, {"0x69", 4084, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.type);
+    SCOPED_TRACE(std::string(c.type) + " from " + std::to_string(c.first));
     Workspace ws;
     std::vector<Part> parts(16, Part{kUnused, kUnused, 0});
     parts[0] = {0, 19, 16};
-    parts[15] = {100, 111, 8};
+    parts[15] = {c.first, c.first + 11, 8};
     WriteFile(ws.Path("p16.txt"), PartitionKeys("QMP", parts));
-    WriteFile(ws.Path("g.bin"), PatternImage(100, 12));
-    ws.files = {{"0", "a.bin"}, {"100", "g.bin"}};
-    const ToolResult r = ws.Run(ws.Job(c.type, "p16.txt", {"--bad", "3:101,102"}));
+    WriteFile(ws.Path("g.bin"), PatternImage(c.first, 12));
+    ws.files = {{"0", "a.bin"}, {std::to_string(c.first), "g.bin"}};
+    const std::string bad = "3:" + std::to_string(c.first + 1) + "," + std::to_string(c.first + 2);
+    const ToolResult r = ws.Run(ws.Job(c.type, "p16.txt", {"--bad", bad, "--nop", "1"}));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     ExpectSockets(r, {});
     EXPECT_TRUE(NoViolation(r)) << r.out;
-    const std::uint32_t last = c.tail_kept ? 111 : 107;  // the last image block written
+    // The last image block written: the partition's last, or its last data block.
+    const std::uint32_t last = c.first + (c.tail_kept ? 11 : 7);
     Layout straight;
     Place(straight, 0, 15, 0);
-    Place(straight, 100, last, 100);
+    Place(straight, c.first, last, c.first);
     for (int socket : {1, 2, 4}) ExpectLayout(ws.Store(socket), straight, {}, socket);
     Layout skipped;
     Place(skipped, 0, 15, 0);
-    Place(skipped, 100, 100, 100);
-    Place(skipped, 101, c.tail_kept ? 109 : 107, 103);
-    ExpectLayout(ws.Store(3), skipped, {101, 102}, 3);
+    Place(skipped, c.first, c.first, c.first);
+    Place(skipped, c.first + 1, c.tail_kept ? last - 2 : last, c.first + 3);
+    ExpectLayout(ws.Store(3), skipped, {c.first + 1, c.first + 2}, 3);
   }
 }
 
