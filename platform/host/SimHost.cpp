@@ -353,15 +353,19 @@ std::uint32_t SimHost::ImageBufGet(std::uint32_t offset, std::uint8_t** buffer,
     return 0;
   }
   if (offset >= image_served_) return 0;
-  std::uint32_t n = std::min(length, image_served_ - offset);
-  std::uint8_t* out = *buffer;
-  std::uint32_t held = 0;
+  const std::uint32_t n = std::min(length, image_served_ - offset);
+  CopyServed(offset, *buffer, n);
+  return n;
+}
+
+void SimHost::CopyServed(std::uint64_t offset, std::uint8_t* out, std::size_t n) const {
+  std::size_t held = 0;
   if (offset < image_.size()) {
-    held = static_cast<std::uint32_t>(std::min<std::size_t>(n, image_.size() - offset));
+    held = std::min<std::size_t>(n, image_.size() - static_cast<std::size_t>(offset));
     std::memcpy(out, image_.data() + offset, held);
   }
   if (held < n) std::memset(out + held, 0xFF, n - held);
-  const std::uint64_t end = std::uint64_t{offset} + n;
+  const std::uint64_t end = offset + n;
   for (const auto& [at, bytes] : image_pieces_) {
     const std::uint64_t piece_end = at + bytes.size();
     if (piece_end <= offset || at >= end) continue;
@@ -369,7 +373,6 @@ std::uint32_t SimHost::ImageBufGet(std::uint32_t offset, std::uint8_t** buffer,
     const std::uint64_t to = std::min(piece_end, end);
     std::memcpy(out + (from - offset), bytes.data() + (from - at), static_cast<std::size_t>(to - from));
   }
-  return n;
 }
 
 void SimHost::AddImagePiece(std::uint64_t offset, std::vector<std::uint8_t> bytes) {
@@ -496,7 +499,7 @@ int SimHost::SB_StreamCtrl(int cmd, std::uint64_t* state, std::uint64_t* positio
     case sb_stream::kOpen:
     case sb_stream::kSeek:
       if (position == nullptr || (cmd == sb_stream::kSeek && !stream_open_)) return sb_stream::kRefused;
-      if (*position > image_.size()) return sb_stream::kRefused;
+      if (*position > image_served_) return sb_stream::kRefused;
       stream_open_ = true;
       stream_at_ = *position;
       return 0;
@@ -513,9 +516,13 @@ int SimHost::SB_StreamCtrl(int cmd, std::uint64_t* state, std::uint64_t* positio
 }
 
 void SimHost::StreamFill(std::uint8_t* bytes, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i, ++stream_at_) {
-    bytes[i] = stream_open_ && stream_at_ < image_.size() ? image_[static_cast<std::size_t>(stream_at_)] : 0xFF;
-  }
+  // What ImageBufGet serves from the stream's position on, 0xFF past the
+  // served size or with the stream closed.
+  const std::uint64_t served = stream_open_ && stream_at_ < image_served_ ? image_served_ - stream_at_ : 0;
+  const std::size_t from_image = static_cast<std::size_t>(std::min<std::uint64_t>(n, served));
+  CopyServed(stream_at_, bytes, from_image);
+  if (from_image < n) std::memset(bytes + from_image, 0xFF, n - from_image);
+  stream_at_ += n;
 }
 
 }  // namespace sim

@@ -157,7 +157,8 @@ class SimHost : public FlashProgAPI {
   void SetImageSizeText(std::uint64_t bytes);
   const std::vector<std::uint8_t>& Image() const { return image_; }
   // The mass-storage controller's load: n bytes from the image stream's
-  // position on (0xFF past the image or with the stream closed).
+  // position on, as ImageBufGet serves them (0xFF past the served size or
+  // with the stream closed).
   void StreamFill(std::uint8_t* bytes, std::size_t n);
   std::uint32_t ImageServedSize() const { return image_served_; }
   void SetImageByteSwapped(bool swapped) { image_swapped_ = swapped; }
@@ -255,6 +256,9 @@ class SimHost : public FlashProgAPI {
   std::map<std::string, Setting> settings_;
   std::list<std::string> handed_texts_;  // SFStringGet copies, valid for the job
 
+  // n bytes of the served image from offset on: the held bytes, 0xFF
+  // past them, the placed pieces laid over both.
+  void CopyServed(std::uint64_t offset, std::uint8_t* out, std::size_t n) const;
   std::vector<std::uint8_t> image_;
   std::uint32_t image_served_ = 0;
   bool stream_open_ = false;

@@ -3,7 +3,7 @@
 // standard FPGA, around the same bad blocks.
 #include <gtest/gtest.h>
 
-#include "SimprogRun.h"
+#include "SimprogPages.h"
 
 #include <fstream>
 #include <string>
@@ -63,6 +63,36 @@ TEST(SimprogStream, SkipJobGivesTheStandardFpgasResultsAndContents) {
       EXPECT_TRUE(block(2, b < kBadBlock ? b : b + 1) == want) << "socket 2 block " << b;
       EXPECT_TRUE(block(4, b) == want) << "socket 4 block " << b;
     }
+  }
+}
+
+// Files placed at image blocks are streamed as the host serves them to
+// ImageBufGet: the placed bytes, 0xFF elsewhere up to the served size.
+TEST(SimprogStream, PlacedFilesAreStreamedAsTheyArePlaced) {
+  simprog_test::ToolWorkspace ws("simprog-stream-at");
+  simprog_test::WriteFile(ws.Path("a.bin"), simprog_test::PatternImage(3, 4));
+  auto job = [&](const std::string& devices, const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"job",   "program", "--image-at", "3:" + ws.Path("a.bin"), "--devices", devices,
+                                     "--bad", "2:4",     "--set",      "Bad block handling type=1",
+                                     "--set", "Verify After Programming=1", "--out", ws.Path("job")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return ws.Run(args);
+  };
+  ToolResult r = job(ws.Path("streamed"), {"--fpga", "0xF112:2", "--stream"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(simprog_test::NoViolation(r)) << r.out;
+  // Program and verify took every page of the four blocks from the stream.
+  EXPECT_TRUE(simprog_test::Has(simprog_test::Slurp(ws.Path("job/result.json")), "\"ms_pages_loaded\": 512"));
+  r = job(ws.Path("plain"), {});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (int socket = 1; socket <= 4; ++socket) {
+    SCOPED_TRACE("socket " + std::to_string(socket));
+    const auto streamed = simprog_test::SocketStore(ws.Path("streamed"), socket);
+    std::map<std::uint32_t, std::uint32_t> data;
+    for (std::uint32_t b = 3; b < 7; ++b) data[socket == 2 && b >= 4 ? b + 1 : b] = b;
+    simprog_test::ExpectLayout(streamed, data, socket == 2 ? std::set<std::uint32_t>{4} : std::set<std::uint32_t>{},
+                               socket);
+    EXPECT_TRUE(streamed == simprog_test::SocketStore(ws.Path("plain"), socket));
   }
 }
 
