@@ -91,23 +91,65 @@ inline std::string StoredPage(const PageStore& pages, std::uint32_t block, std::
   return it != pages.end() ? it->second : std::string(kPageBytes, static_cast<char>(0xFF));
 }
 
-// Physical block -> image block for the blocks that must hold the pattern;
-// every other block of the device must be erased except those in `others`
-// (factory bad blocks, blocks a scheme writes itself).
-inline void ExpectLayout(const PageStore& pages, const std::map<std::uint32_t, std::uint32_t>& data,
-                         const std::set<std::uint32_t>& others, int socket) {
+// Physical -> image block.
+using Layout = std::map<std::uint32_t, std::uint32_t>;
+
+// Image blocks first to last in physical blocks from phys on.
+inline void Place(Layout& layout, std::uint32_t first, std::uint32_t last, std::uint32_t phys) {
+  for (std::uint32_t b = first; b <= last; ++b) layout[phys + (b - first)] = b;
+}
+
+inline ::testing::AssertionResult SameBytes(const std::string& got, const std::string& want) {
+  if (got.size() != want.size()) {
+    return ::testing::AssertionFailure() << "size " << got.size() << " != " << want.size();
+  }
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    if (got[i] != want[i]) {
+      return ::testing::AssertionFailure() << "byte " << i << ": " << int(static_cast<unsigned char>(got[i]))
+                                           << " != " << int(static_cast<unsigned char>(want[i]));
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// "socket N: PASS" for every socket but the failed ones, "socket N: FAIL"
+// for those.
+inline void ExpectSocketResults(const ToolResult& r, const std::set<int>& failed) {
+  for (int socket = 1; socket <= 4; ++socket) {
+    const std::string head = "socket " + std::to_string(socket) + ": ";
+    if (failed.count(socket) != 0) {
+      EXPECT_TRUE(Has(r.out, head + "FAIL")) << r.out;
+    } else {
+      EXPECT_TRUE(Has(r.out, head + "PASS\n")) << r.out;
+    }
+  }
+}
+
+// Like ExpectLayout, with some pages of the image blocks replaced by the
+// scheme: (physical block, page) -> the page the device must hold there.
+inline void ExpectLayoutWith(const PageStore& pages, const std::map<std::uint32_t, std::uint32_t>& data,
+                             const std::set<std::uint32_t>& others,
+                             const std::map<std::pair<std::uint32_t, std::uint32_t>, std::string>& replaced,
+                             int socket) {
   SCOPED_TRACE("socket " + std::to_string(socket));
   std::set<std::uint32_t> expected = others;
   for (const auto& [phys, img] : data) expected.insert(phys);
   EXPECT_EQ(StoredBlocks(pages), expected);
   for (const auto& [phys, img] : data) {
     for (std::uint32_t p = 0; p < 64; ++p) {
-      auto it = pages.find({phys, p});
-      ASSERT_NE(it, pages.end()) << "block " << phys << " page " << p << " erased";
-      EXPECT_TRUE(it->second == PatternPage(img, p))
-          << "block " << phys << " page " << p << " does not hold image block " << img;
+      const auto r = replaced.find({phys, p});
+      const std::string& want = r != replaced.end() ? r->second : PatternPage(img, p);
+      EXPECT_TRUE(SameBytes(StoredPage(pages, phys, p), want)) << "block " << phys << " page " << p;
     }
   }
+}
+
+// Physical block -> image block for the blocks that must hold the pattern;
+// every other block of the device must be erased except those in `others`
+// (factory bad blocks, blocks a scheme writes itself).
+inline void ExpectLayout(const PageStore& pages, const Layout& data, const std::set<std::uint32_t>& others,
+                         int socket) {
+  ExpectLayoutWith(pages, data, others, {}, socket);
 }
 
 // The text of the "exception CODE at FILE line N: TEXT" line simprog

@@ -23,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using simprog_test::ExpectLayout;
+using simprog_test::ExpectSocketResults;
 using simprog_test::Has;
 using simprog_test::NoViolation;
 using simprog_test::PatternImage;
@@ -35,12 +36,8 @@ using simprog_test::ToolResult;
 using simprog_test::ToolWorkspace;
 using simprog_test::WriteFile;
 
-using Layout = std::map<std::uint32_t, std::uint32_t>;  // physical -> image block
-
-// Image blocks first to last in physical blocks from phys on.
-void Place(Layout& layout, std::uint32_t first, std::uint32_t last, std::uint32_t phys) {
-  for (std::uint32_t b = first; b <= last; ++b) layout[phys + (b - first)] = b;
-}
+using simprog_test::Layout;
+using simprog_test::Place;
 
 struct Part {
   std::uint32_t start, end, length;
@@ -94,18 +91,6 @@ class Workspace : public ToolWorkspace {
   std::string Log() const { return Slurp(Path("job/eventlog.txt")); }
   simprog_test::PageStore Store(int socket) const { return SocketStore(Path("dev"), socket); }
 };
-
-void ExpectSockets(const ToolResult& r, const std::set<int>& failed) {
-  for (int n = 1; n <= 4; ++n) {
-    const std::string pass = "socket " + std::to_string(n) + ": PASS\n";
-    const std::string fail = "socket " + std::to_string(n) + ": FAIL";
-    if (failed.count(n)) {
-      EXPECT_TRUE(Has(r.out, fail)) << r.out;
-    } else {
-      EXPECT_TRUE(Has(r.out, pass)) << r.out;
-    }
-  }
-}
 
 // Image blocks 0 to 15 and 32 to 43 in place.
 Layout Straight() {
@@ -185,7 +170,7 @@ TEST_P(QmpFamilyJob, LaysBothFilesOutAroundTheBadBlocks) {
   if (c.mark_byte >= 0) extra.insert(extra.end(), {"--bad-at", "2:" + std::to_string(c.mark_byte) + ":9"});
   const ToolResult r = ws.Run(ws.Job(c.type, c.keys, extra));
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  ExpectSockets(r, {});
+  ExpectSocketResults(r, {});
   EXPECT_TRUE(NoViolation(r)) << r.out;
   const std::string log = ws.Log();
   EXPECT_TRUE(Has(log, std::string("Bad blocking scheme = ") + c.display + "\n")) << log;
@@ -223,7 +208,7 @@ TEST_P(QmpFamilyJob, APartitionOutOfReserveFailsOnlyThatSocket) {
   // Five bad blocks in partition 1 against a reserve of four.
   const ToolResult r = ws.Run(ws.Job(c.type, c.keys, {"--bad", "3:5-9"}));
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  ExpectSockets(r, {3});
+  ExpectSocketResults(r, {3});
   EXPECT_TRUE(NoViolation(r)) << r.out;
   const std::string log = ws.Log();
   EXPECT_TRUE(Has(log, "Skt3 bad blocks= < 5> 5, 6, 7, 8, 9,")) << log;
@@ -250,7 +235,7 @@ TEST(SimprogQmpFamily, HarmanV2LeavesThePagesPastTheValidCountErased) {
   ws.files.insert(ws.files.end(), {{"60", "d.bin"}, {"80", "e.bin"}, {"100", "f.bin"}});
   const ToolResult r = ws.Run(ws.Job("0xDD", "five.txt", {"--bad", "3:102"}));
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  ExpectSockets(r, {});
+  ExpectSocketResults(r, {});
   EXPECT_TRUE(NoViolation(r)) << r.out;
   EXPECT_TRUE(Has(ws.Log(), "Bad blocking scheme = Harman Multiple Partition V2 style\n"));
 
@@ -302,12 +287,12 @@ TEST(SimprogQmpFamily, BadBlocksWhereTheBaseNeedsGoodOnesFailTheSocket) {
     for (int socket : {1, 2, 4}) ExpectLayout(ws.Store(socket), Straight(), {}, socket);
     if (*c.line) {
       EXPECT_EQ(r.status, 1) << r.out << r.err;
-      ExpectSockets(r, {3});
+      ExpectSocketResults(r, {3});
       EXPECT_TRUE(Has(ws.Log(), c.line)) << ws.Log();
       EXPECT_EQ(StoredBlocks(ws.Store(3)), (std::set<std::uint32_t>{c.bad}));
     } else {
       EXPECT_EQ(r.status, 0) << r.out << r.err;
-      ExpectSockets(r, {});
+      ExpectSocketResults(r, {});
       Layout skipped;
       Place(skipped, 0, 3, 0);
       Place(skipped, 4, 15, 5);
@@ -323,7 +308,7 @@ TEST(SimprogQmpFamily, AnUnusedPartitionBetweenUsedOnesLeavesTheLaterDataSelecte
   WriteFile(ws.Path("hole.txt"), PartitionKeys("QMP", {{0, 19, 16}, {kUnused, kUnused, 0}, {32, 47, 12}}));
   const ToolResult r = ws.Run(ws.Job("0x1A", "hole.txt", {"--bad", "3:33"}));
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  ExpectSockets(r, {});
+  ExpectSocketResults(r, {});
   EXPECT_TRUE(NoViolation(r)) << r.out;
   EXPECT_TRUE(Has(r.err, "StdNand::Program() blk 0 to 15\nStdNand::Program() blk 32 to 43\n")) << r.err;
   Layout skipped;
@@ -356,7 +341,7 @@ TEST(SimprogQmpFamily, MarvellKeepsPartition16sTailButWritesNothingPastItsEnd) {
     const std::string bad = "3:" + std::to_string(c.first + 1) + "," + std::to_string(c.first + 2);
     const ToolResult r = ws.Run(ws.Job(c.type, "p16.txt", {"--bad", bad, "--nop", "1"}));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    ExpectSockets(r, {});
+    ExpectSocketResults(r, {});
     EXPECT_TRUE(NoViolation(r)) << r.out;
     // The last image block written: the partition's last, or its last data block.
     const std::uint32_t last = c.first + (c.tail_kept ? 11 : 7);
@@ -383,7 +368,7 @@ TEST(SimprogQmpFamily, TheJobsOwnDeselectionKeptOrOverridden) {
     Workspace ws;
     const ToolResult r = ws.Run(ws.Job(c.type, "qmp.txt", {"--deselect", "3-4"}));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    ExpectSockets(r, {});
+    ExpectSocketResults(r, {});
     EXPECT_TRUE(NoViolation(r)) << r.out;
     Layout data = Straight();
     if (!c.overridden) data.erase(data.find(3), data.find(5));
@@ -401,7 +386,7 @@ TEST(SimprogQmpFamily, EverySocketOutOfReserveEndsTheJob) {
   EXPECT_TRUE(simprog_test::ExceptionIs(r.out, 553, "..\\stdnand.cpp",
                                         "unexpected number or position of bad blocks see eventlog"))
       << r.out;
-  ExpectSockets(r, {1, 2, 3, 4});
+  ExpectSocketResults(r, {1, 2, 3, 4});
   for (int socket = 1; socket <= 4; ++socket) {
     EXPECT_TRUE(Has(ws.Log(), "Not enough blocks in partition 0 on SKT " + std::to_string(socket) + " \n"));
     EXPECT_EQ(StoredBlocks(ws.Store(socket)), (std::set<std::uint32_t>{5, 6, 7, 8, 9})) << socket;

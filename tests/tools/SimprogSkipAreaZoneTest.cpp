@@ -29,7 +29,7 @@ using simprog_test::StoredPage;
 using simprog_test::ToolResult;
 using simprog_test::WriteFile;
 
-using Layout = std::map<std::uint32_t, std::uint32_t>;
+using simprog_test::Layout;
 using Blocks = std::set<std::uint32_t>;
 
 constexpr std::uint32_t kImageBlocks = 12;

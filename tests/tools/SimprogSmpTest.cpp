@@ -18,6 +18,7 @@ namespace {
 
 using simprog_test::ExceptionIs;
 using simprog_test::ExpectLayout;
+using simprog_test::ExpectSocketResults;
 using simprog_test::Has;
 using simprog_test::NoViolation;
 using simprog_test::PatternImage;
@@ -28,12 +29,8 @@ using simprog_test::ToolResult;
 using simprog_test::ToolWorkspace;
 using simprog_test::WriteFile;
 
-using Layout = std::map<std::uint32_t, std::uint32_t>;  // physical -> image block
-
-// Image blocks first to last in physical blocks from phys on.
-void Place(Layout& layout, std::uint32_t first, std::uint32_t last, std::uint32_t phys) {
-  for (std::uint32_t b = first; b <= last; ++b) layout[phys + (b - first)] = b;
-}
+using simprog_test::Layout;
+using simprog_test::Place;
 
 struct Pages {
   std::uint32_t start, end, length;
@@ -79,16 +76,6 @@ class Workspace : public ToolWorkspace {
   simprog_test::PageStore Store(int socket) const { return SocketStore(Path("dev"), socket); }
 };
 
-void ExpectSockets(const ToolResult& r, const std::set<int>& failed) {
-  for (int n = 1; n <= 4; ++n) {
-    if (failed.count(n)) {
-      EXPECT_TRUE(Has(r.out, "socket " + std::to_string(n) + ": FAIL")) << r.out;
-    } else {
-      EXPECT_TRUE(Has(r.out, "socket " + std::to_string(n) + ": PASS\n")) << r.out;
-    }
-  }
-}
-
 // Image blocks 0 to 15 and 32 to 42 in place.
 Layout Straight() {
   Layout l;
@@ -121,7 +108,7 @@ TEST_P(SmpSkipJob, LaysBothPartitionsOutAroundTheBadBlocks) {
   const ToolResult r = ws.Run(ws.SmpJob(c.type, {"--bad", "3:5,6", "--set", "Special BB Mark Valid=1", "--set",
                                                  "Bad Block Marker Offset=4", "--bad-at", "2:4:9"}));
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  ExpectSockets(r, {});
+  ExpectSocketResults(r, {});
   EXPECT_TRUE(NoViolation(r)) << r.out;
   const std::string log = ws.Log();
   EXPECT_TRUE(Has(log, std::string("Bad blocking scheme = ") + c.display + "\n")) << log;
@@ -149,7 +136,7 @@ TEST_P(SmpSkipJob, APartitionOutOfReserveFailsOnlyThatSocket) {
   Workspace ws;
   const ToolResult r = ws.Run(ws.SmpJob(c.type, {"--bad", "3:5-9"}));
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  ExpectSockets(r, {3});
+  ExpectSocketResults(r, {3});
   EXPECT_TRUE(NoViolation(r)) << r.out;
   EXPECT_TRUE(Has(ws.Log(), "Not enough blocks in partition 0 on DUT3 \n")) << ws.Log();
   EXPECT_EQ(StoredBlocks(ws.Store(3)), (std::set<std::uint32_t>{5, 6, 7, 8, 9}));
@@ -164,7 +151,7 @@ TEST(SimprogSmp, V21PassesOverAPairWithABadBlockWhole) {
   const ToolResult r = ws.Run(ws.SmpJob("0xD7", {"--set", "SWP: Special Range Start Block=2", "--set",
                                                  "SWP: Special Range End Block=11", "--bad", "3:6"}));
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  ExpectSockets(r, {});
+  ExpectSocketResults(r, {});
   EXPECT_TRUE(NoViolation(r)) << r.out;
   // Pair 6-7 holds the bad block: image blocks 6 and 7 go to 8 and 9, and
   // good block 7 stays erased; the blocks after the range move up by two.
@@ -184,7 +171,7 @@ TEST(SimprogSmp, V21PairsThatRunPastThePartitionFailTheSocket) {
   const ToolResult r = ws.Run(ws.SmpJob("0xD7", {"--set", "SWP: Special Range Start Block=0", "--set",
                                                  "SWP: Special Range End Block=19", "--bad", "3:1,5,9"}));
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  ExpectSockets(r, {3});
+  ExpectSocketResults(r, {3});
   EXPECT_TRUE(NoViolation(r)) << r.out;
   EXPECT_TRUE(Has(ws.Log(), "Not enough blocks in partition 0 on DUT3 \n")) << ws.Log();
   EXPECT_EQ(StoredBlocks(ws.Store(3)), (std::set<std::uint32_t>{1, 5, 9}));
@@ -199,7 +186,7 @@ TEST(SimprogSmp, OmapCopiesTheImagesFirstBlockThroughPartition1) {
   const ToolResult r =
       ws.Run(ws.Job("0x78", "omap.txt", {"0:" + ws.Path("img.bin")}, {"--bad", "3:1", "--nop", "1"}));
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  ExpectSockets(r, {});
+  ExpectSocketResults(r, {});
   EXPECT_TRUE(NoViolation(r)) << r.out;
   EXPECT_TRUE(Has(ws.Log(), "Bad blocking scheme = Skip with Partition style\n")) << ws.Log();
   for (int socket = 1; socket <= 4; ++socket) {
@@ -239,7 +226,7 @@ TEST(SimprogSmp, NoOmapTailGivesNoDataPastPartition1) {
     const ToolResult r =
         ws.Run(ws.Job("0x95", "noomap.txt", {"0:" + ws.Path("img.bin")}, {"--bad", c.bad, "--nop", "1"}));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    ExpectSockets(r, {});
+    ExpectSocketResults(r, {});
     EXPECT_TRUE(NoViolation(r)) << r.out;
     ExpectLayout(ws.Store(3), c.socket3, c.bad_blocks, 3);
     Layout straight;
@@ -255,7 +242,7 @@ TEST(SimprogSmp, EverySocketOutOfReserveEndsTheJob) {
   EXPECT_EQ(r.status, 2) << r.out << r.err;
   EXPECT_TRUE(ExceptionIs(r.out, 553, "..\\stdnand.cpp", "unexpected number or position of bad blocks see eventlog"))
       << r.out;
-  ExpectSockets(r, {1, 2, 3, 4});
+  ExpectSocketResults(r, {1, 2, 3, 4});
   for (int socket = 1; socket <= 4; ++socket) {
     EXPECT_TRUE(Has(ws.Log(), "Not enough blocks in partition 0 on DUT" + std::to_string(socket) + " \n"));
     EXPECT_EQ(StoredBlocks(ws.Store(socket)), (std::set<std::uint32_t>{5, 6, 7, 8, 9})) << socket;
