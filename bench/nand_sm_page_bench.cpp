@@ -21,34 +21,22 @@
 // Every measured block must start the machine once per page, and the CPU
 // must strobe fewer bytes than one page holds, or the run stops: a figure
 // from the CPU path would otherwise pass for the state machine's.
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "include/FlashAlg64.h"
+#include "bench/PageBenchRig.h"
 #include "include/SmAddressLayout.h"
-#include "nand/StdNand.h"
 #include "platform/AddressMap.h"
-#include "platform/JobRunner.h"
-#include "platform/SimProgrammer.h"
-#include "platform/ViolationLog.h"
 #include "platform/host/PlainRegisters.h"
-#include "platform/host/SimHost.h"
 #include "platform/hw/Reg.h"
-#include "platform/ose/ose.h"
 
 namespace {
 
-constexpr std::uint32_t kPageBytes = 2112;
-constexpr std::uint32_t kPagesPerBlock = 64;
-constexpr std::uint32_t kBlockBytes = kPagesPerBlock * kPageBytes;
-constexpr std::uint32_t kBlocks = 64;
+using page_bench::kPageBytes;
+using page_bench::kPagesPerBlock;
 
 constexpr hw::BusAddr kTimerCount = sim::addr::kTimerCount;
 // The 32-bit registers of the machine and the mass-storage controller.
@@ -56,11 +44,7 @@ constexpr hw::BusAddr kSmFirst = sim::addr::kSmCtrl;
 constexpr hw::BusAddr kSmEnd = sim::addr::kSbBramAddr + 4;
 constexpr std::uint32_t kCtrlKept = sm_layout::kCtrlReset | sm_layout::kCtrlPageRamInput;
 
-void Fail(const char* what) {
-  std::fprintf(stderr, "nand_sm_page_bench: %s\n", what);
-  if (sim::Violations().Count() != 0) std::fprintf(stderr, "%s", sim::Violations().Describe().c_str());
-  std::abort();
-}
+[[noreturn]] void Fail(const char* what) { page_bench::Fail("nand_sm_page_bench", what); }
 
 sim::PlainRegistersConfig AcceleratedBoard() {
   sim::PlainRegistersConfig c;
@@ -186,88 +170,28 @@ class NullSmBus final : public sim::PlainRegisters {
   std::uint64_t strobes_ = 0;
 };
 
-struct Rig {
-  NullSmBus regs;
-  sim::SimHost host{regs};
-  sim::SimProgrammer prog{[] {
-    sim::SimProgrammerConfig c;
-    c.hardware = sim::SimProgrammerConfig::Hardware::kPlainRegisters;
-    return c;
-  }()};
-  ose::DebugCapture debug;
-  MoxAlgorithm* alg = nullptr;
-  AlgImagePaging* paged = nullptr;
-  std::vector<std::uint8_t> buffer;
-  ImagePageInfo info;
-
-  Rig() {
-    std::vector<std::uint8_t> image(std::size_t{kBlocks} * kBlockBytes);
-    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7 + i / kPageBytes);
-    for (std::size_t at = 2048; at < image.size(); at += kPageBytes) image[at] = 0xFF;
-    host.SetSetting("Bad block handling type", "1");
-    host.SetSocketsInJob(sim::SimHost::kAllDuts);
-    host.SetImage(image);
-    host.SelectBlocks(0, 0, kBlocks, true);
-    host.SelectBlocks(1, 0, kBlocks, true);
-    prog.StartModule();
-    alg = prog.SendApiPtr(&host).alg;
-    hw::SetCurrentBus(&regs);
-    if (alg == nullptr) Fail("the module gave no algorithm object");
-    paged = dynamic_cast<AlgImagePaging*>(alg);
-    if (paged == nullptr) Fail("the algorithm takes no image pages");
-    if (host.Call(sim::kHostOpNone, [&] { return alg->Initialize(); }).exception) Fail("Initialize raised");
-    if (debug.Text().find("FPGATest_BRAM") == std::string::npos) Fail("Initialize ran no self tests");
-    regs.SelfTestsDone();
-    if (host.Call(sim::kHostOpNone, [&] { return alg->PowerUp(); }).exception) Fail("PowerUp raised");
-    if (sim::Violations().Count() != 0) Fail("the bus saw an access it does not answer");
-    buffer = image;
-    info.buf_start = buffer.data();
-    info.buf_end = buffer.data() + buffer.size() - 1;
-    info.buf_img_offset = 0;
-    info.num_blks = 1;
-  }
-  ~Rig() {
-    // The bus object restores the machine's defaults as the module unloads.
-    prog.Unload();
-    hw::SetCurrentBus(&prog.Hardware().RegisterBus());
-  }
-  void Run(std::uint32_t op, std::uint32_t block) {
-    info.start_blk = block;
-    auto starts = [&] { return op == PROGRAM ? regs.ProgramStarts() : regs.CompareStarts(); };
-    const std::uint64_t started = starts();
-    const std::uint64_t strobes = regs.Strobes();
-    const auto r = host.Call(op, [&] {
-      return op == PROGRAM ? paged->Program(info) : paged->Verify(info);
-    });
-    if (r.exception || r.result != 0 || host.TakingPartMask() != sim::SimHost::kAllDuts) Fail("a block failed");
-    if (starts() - started != kPagesPerBlock) Fail("a page did not go through the state machine");
-    if (regs.Strobes() - strobes >= kPageBytes) Fail("the CPU strobed a page");
-  }
-};
+using Rig = page_bench::Rig<NullSmBus>;
 
 void PerPage(benchmark::State& state, std::uint32_t op) {
-  Rig rig;
-  std::uint32_t block = 0;
-  for (auto _ : state) {
+  Rig rig("nand_sm_page_bench", [](Rig& r) {
+    if (r.debug.Text().find("FPGATest_BRAM") == std::string::npos) Fail("Initialize ran no self tests");
+    r.regs.SelfTestsDone();
+  });
+  auto starts = [&] { return op == PROGRAM ? rig.regs.ProgramStarts() : rig.regs.CompareStarts(); };
+  page_bench::PerPage(state, [&](std::uint32_t block) {
+    const std::uint64_t started = starts();
+    const std::uint64_t strobes = rig.regs.Strobes();
     rig.Run(op, block);
-    block = (block + 1) % kBlocks;
-  }
-  state.SetItemsProcessed(state.iterations() * kPagesPerBlock);
-  // Seconds per page (shown with its SI prefix: "1.2u" is 1.2 us).
-  state.counters["per_page"] = benchmark::Counter(static_cast<double>(state.iterations()) * kPagesPerBlock,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  if (sim::Violations().Count() != 0) Fail("the bus saw an access it does not answer");
+    if (starts() - started != kPagesPerBlock) Fail("a page did not go through the state machine");
+    if (rig.regs.Strobes() - strobes >= kPageBytes) Fail("the CPU strobed a page");
+  });
 }
 
 void BM_SmProgramPage(benchmark::State& state) { PerPage(state, PROGRAM); }
 void BM_SmVerifyPage(benchmark::State& state) { PerPage(state, VERIFY); }
 
-// The least of several runs stands for the algorithm's cost: the others
-// carry whatever else the machine was doing.
-double Least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
-BENCHMARK(BM_SmProgramPage)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("min", Least);
-BENCHMARK(BM_SmVerifyPage)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("min", Least);
+BENCHMARK(BM_SmProgramPage)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("min", page_bench::Least);
+BENCHMARK(BM_SmVerifyPage)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("min", page_bench::Least);
 
 }  // namespace
 
