@@ -162,15 +162,12 @@ void BBMgr_QmpLayout::MapBlocks() {
       char line[100];
       std::snprintf(line, sizeof line, m_policy.fail_line, n,
                     static_cast<int>(SocketNumChange(static_cast<std::uint32_t>(d) + 1)));
-      const std::uint32_t count = bbm::mpf::CountListed(list, listed, p.start, p.end);
-      m_bad_count[d][n] = count;
-      const bool short_of_blocks = count > p.size - p.length;
-      if (short_of_blocks) m_fail.Fail(m_flashapi_p, d, line);
       // Guards: the settings checks keep both from firing.
       if (p.end >= m_dev_blocks) Raise(EXC_ASSERT, __LINE__, m_policy.file, "assert failed: endPart<m_dev_blocks");
       if (static_cast<std::int32_t>(p.start) < 0) Raise(EXC_ASSERT, __LINE__, m_policy.file, "assert failed: logBlock>=0");
-      bbm::mpf::WalkPartition(list, listed, p, map);
-      if (!short_of_blocks && !bbm::mpf::DataInside(p, map)) m_fail.Fail(m_flashapi_p, d, line);
+      const bbm::mpf::PartitionFit fit = bbm::mpf::MapPartition(list, listed, p, map);
+      m_bad_count[d][n] = fit.bad;
+      if (!fit.fits) m_fail.Fail(m_flashapi_p, d, line);
     }
   }
 }

@@ -113,4 +113,11 @@ void KeepPageData(unsigned sockets, BadBlockMgr::DATA_MODE_E& mode, std::uint8_t
   mode = BadBlockMgr::DATA_MODE_PER_DUT;
 }
 
+PartitionFit MapPartition(const BadBlockMgr::BadBlkTable* list, std::uint32_t n, const Partition& part,
+                          std::uint32_t* map, bool pairs, std::uint32_t pair_first, std::uint32_t pair_last) {
+  const std::uint32_t bad = CountListed(list, n, part.start, part.end);
+  WalkPartition(list, n, part, map, pairs, pair_first, pair_last);
+  return {bad, bad <= part.size - part.length && DataInside(part, map)};
+}
+
 }  // namespace bbm::mpf

@@ -55,6 +55,19 @@ void WalkPartition(const BadBlockMgr::BadBlkTable* list, std::uint32_t n, const 
 // partition.
 bool DataInside(const Partition& part, const std::uint32_t* map);
 
+// One partition of one socket's map: the listed bad blocks inside it
+// counted, then its blocks walked as WalkPartition walks them. `fits` is
+// false when the partition has fewer good blocks than data blocks, or when
+// its data does not all map inside it (a pair costs two blocks for one bad
+// block, so the count alone does not show every partition that ran short).
+struct PartitionFit {
+  std::uint32_t bad;
+  bool fits;
+};
+PartitionFit MapPartition(const BadBlockMgr::BadBlkTable* list, std::uint32_t n, const Partition& part,
+                          std::uint32_t* map, bool pairs = false, std::uint32_t pair_first = 0,
+                          std::uint32_t pair_last = 0);
+
 // Keeps the page data only for the sockets whose bit is set in `sockets`:
 // the others get a null pointer, in data mode 1 when the sockets differ.
 void KeepPageData(unsigned sockets, BadBlockMgr::DATA_MODE_E& mode, std::uint8_t* data[4]);
