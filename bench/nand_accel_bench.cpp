@@ -7,39 +7,17 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
-#include "frame/LM_Phapi.h"
+#include "bench/BusBenchRig.h"
 #include "include/SmAddressLayout.h"
-#include "nand/NANDAPI.h"
-#include "platform/ViolationLog.h"
-#include "platform/fpga/DatasheetDriver.h"
-#include "platform/fpga/FpgaModel.h"
-#include "platform/host/SimHost.h"
-#include "platform/hw/Cpu.h"
-#include "platform/hw/Reg.h"
-#include "platform/ose/ose.h"
 
 namespace {
 
-constexpr std::uint32_t kPageBytes = 2112;
-
-sim::FpgaConfig Variant(std::uint16_t version, std::uint8_t revision) {
-  sim::FpgaConfig c;
-  c.version = version;
-  c.revision = revision;
-  return c;
-}
-
-void CheckClean() {
-  if (sim::Violations().Count() != 0) {
-    std::fprintf(stderr, "%s", sim::Violations().Describe().c_str());
-    std::abort();
-  }
-}
+using bus_bench::CheckClean;
+using bus_bench::kPageBytes;
+using bus_bench::Variant;
 
 void BM_InitializeWithSelfTests(benchmark::State& state) {
   const auto version = static_cast<std::uint16_t>(state.range(0));
@@ -65,37 +43,8 @@ void BM_InitializeWithSelfTests(benchmark::State& state) {
 }
 BENCHMARK(BM_InitializeWithSelfTests)->Args({0xF110, 6})->Args({0xF112, 2})->Unit(benchmark::kMillisecond);
 
-struct Rig {
-  sim::FpgaModel fpga{Variant(0xF110, 6)};
-  sim::SimHost host{fpga};
-  ose::DebugCapture debug;
-  NANDHardwareAPI* bus = nullptr;
-  std::unique_ptr<sim::DatasheetDriver> drv;
-  std::vector<std::uint8_t> data = std::vector<std::uint8_t>(kPageBytes);
-
-  Rig() {
-    hw::SetCurrentBus(&fpga);
-    hw::SetSpr638(0xFA200550u);
-    host.SetSocketsInJob(sim::SimHost::kAllDuts);
-    LM_Phapi::LMRegisterAPI(&host);
-    bus = NANDHardwareAPI::CreateObj();
-    bus->Initialize(&host, false);
-    bus->InitPins(8, 10, 9, 188, 189);
-    bus->SetFPGADefaults();
-    const NAND_API_PARMS parms = {kPageBytes, 5, 8, 0, true, {0, 0, 0}, 0};
-    bus->SM_InitNandParameters(&parms);
-    host.PowerSupply1Set(330, true);
-    host.SignalsEnable(true);
-    bus->PinSet(8, PIN_LOW);
-    host.WaitLong(100);
-    drv = std::make_unique<sim::DatasheetDriver>(*bus, host);
-    drv->Reset();
-    for (std::uint32_t i = 0; i < kPageBytes; ++i) data[i] = static_cast<std::uint8_t>(i * 13 + 7);
-  }
-  ~Rig() {
-    bus->DeleteObj();
-    hw::SetCurrentBus(nullptr);
-  }
+struct Rig : bus_bench::BusRig {
+  Rig() : BusRig(Variant(0xF110, 6)) {}
 
   // Each DUT its own block: block, block + 1, ...
   void Address(std::uint32_t block, std::uint32_t page) {

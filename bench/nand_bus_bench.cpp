@@ -4,53 +4,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <vector>
 
-#include "frame/LM_Phapi.h"
-#include "nand/NANDAPI.h"
-#include "platform/ViolationLog.h"
-#include "platform/fpga/DatasheetDriver.h"
-#include "platform/fpga/FpgaModel.h"
-#include "platform/host/SimHost.h"
-#include "platform/hw/Cpu.h"
-#include "platform/hw/Reg.h"
-#include "platform/ose/ose.h"
+#include "bench/BusBenchRig.h"
 
 namespace {
 
-constexpr std::uint32_t kPageBytes = 2112;
+using bus_bench::kPageBytes;
 
-struct Rig {
-  sim::FpgaModel fpga;
-  sim::SimHost host{fpga};
-  ose::DebugCapture debug;
-  NANDHardwareAPI* bus = nullptr;
-  std::unique_ptr<sim::DatasheetDriver> drv;
-  std::vector<std::uint8_t> data = std::vector<std::uint8_t>(kPageBytes);
-
-  Rig() {
-    hw::SetCurrentBus(&fpga);
-    hw::SetSpr638(0xFA200550u);
-    host.SetSocketsInJob(sim::SimHost::kAllDuts);
-    LM_Phapi::LMRegisterAPI(&host);
-    bus = NANDHardwareAPI::CreateObj();
-    bus->Initialize(&host, false);
-    bus->InitPins(8, 10, 9, 188, 189);
-    host.PowerSupply1Set(330, true);
-    host.SignalsEnable(true);
-    bus->PinSet(8, PIN_LOW);
-    host.WaitLong(100);
-    drv = std::make_unique<sim::DatasheetDriver>(*bus, host);
-    drv->Reset();
-    for (std::uint32_t i = 0; i < kPageBytes; ++i) data[i] = static_cast<std::uint8_t>(i * 13 + 7);
-  }
-  ~Rig() {
-    bus->DeleteObj();
-    hw::SetCurrentBus(nullptr);
-  }
-
+struct Rig : bus_bench::BusRig {
   void Address5(std::uint32_t block, std::uint32_t page) {
     const std::uint32_t row = block * 64 + page;
     drv->Address(0);
@@ -77,12 +39,6 @@ struct Rig {
   void Erase(std::uint32_t block) {
     if (!drv->Erase(sim::DatasheetDriver::Same(block)).Ok()) std::abort();
   }
-  void CheckClean() {
-    if (sim::Violations().Count() != 0) {
-      std::fprintf(stderr, "%s", sim::Violations().Describe().c_str());
-      std::abort();
-    }
-  }
 };
 
 void BM_PlainPageProgram4Sockets(benchmark::State& state) {
@@ -100,7 +56,7 @@ void BM_PlainPageProgram4Sockets(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
-  rig.CheckClean();
+  bus_bench::CheckClean();
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
   state.SetLabel("per page, four sockets");
 }
@@ -115,7 +71,7 @@ void BM_PlainPageCompare4Sockets(benchmark::State& state) {
     if (rig.Compare(0, page) != 0) std::abort();
     page = (page + 1) % 64;
   }
-  rig.CheckClean();
+  bus_bench::CheckClean();
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
   state.SetLabel("per page, four sockets");
 }
