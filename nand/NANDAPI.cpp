@@ -275,40 +275,39 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
         return;
       }
     } else {
-      switch (ale) {
-        case 178:
-          m_AleMask = 0x40000u;
-          break;
-        case 188:
-          m_AleMask = 0x10000000u;
-          m_SM_PINCFG_REG.Set(0x2000000u);
-          m_SmPinCfgValue |= 0x2000000u;
-          break;
-        case 190:
-          m_AleMask = 0x40000000u;
-          m_SM_PINCFG_REG.Set(0x20000000u);
-          m_SmPinCfgValue |= 0x20000000u;
-          break;
-        default:
-          ExceptionThrow(EXC_NOT_SUPPORTED, kLineAlePinAccel, kFile,
-                         "unsupported setting for ALE pin");
-          return;
+      // The pins each line can use on the accelerated FPGA: the line's bit
+      // in the NAND control register, and the state machine's pin
+      // configuration for it (0: none).
+      struct PinRole {
+        std::uint32_t pin, mask, sm_pincfg;
+      };
+      static constexpr PinRole kAle[] = {{178, 0x40000u, 0}, {188, 0x10000000u, 0x2000000u},
+                                         {190, 0x40000000u, 0x20000000u}};
+      static constexpr PinRole kCle[] = {{177, 0x20000u, 0}, {189, 0x20000000u, 0xC000000u}};
+      auto take = [this](const auto& roles, std::uint32_t pin) -> const PinRole* {
+        for (const PinRole& r : roles) {
+          if (r.pin != pin) continue;
+          if (r.sm_pincfg != 0) {
+            m_SM_PINCFG_REG.Set(r.sm_pincfg);
+            m_SmPinCfgValue |= r.sm_pincfg;
+          }
+          return &r;
+        }
+        return nullptr;
+      };
+      const PinRole* ale_role = take(kAle, ale);
+      if (ale_role == nullptr) {
+        ExceptionThrow(EXC_NOT_SUPPORTED, kLineAlePinAccel, kFile, "unsupported setting for ALE pin");
+        return;
       }
+      m_AleMask = ale_role->mask;
       m_PinCfg |= m_AleMask;
-      switch (cle) {
-        case 177:
-          m_CleMask = 0x20000u;
-          break;
-        case 189:
-          m_CleMask = 0x20000000u;
-          m_SM_PINCFG_REG.Set(0xC000000u);
-          m_SmPinCfgValue |= 0xC000000u;
-          break;
-        default:
-          ExceptionThrow(EXC_NOT_SUPPORTED, kLineClePinAccel, kFile,
-                         "unsupported setting for CLE pin");
-          return;
+      const PinRole* cle_role = take(kCle, cle);
+      if (cle_role == nullptr) {
+        ExceptionThrow(EXC_NOT_SUPPORTED, kLineClePinAccel, kFile, "unsupported setting for CLE pin");
+        return;
       }
+      m_CleMask = cle_role->mask;
       m_PinCfg |= m_CleMask;
     }
 
