@@ -14,18 +14,6 @@
 #include "bbm/BBMgrSocketFail.h"
 #include "bbm/BadBlockMgr.h"
 
-// The constructor parameters every scheme takes, in order, and their
-// forwarding to a base.
-#define BB_SCHEME_CTOR_PARAMS                                                              \
-  std::uint32_t dev_blocks, std::uint32_t img_blocks, std::uint32_t blk_pages,             \
-      std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,        \
-      FlashProgAPI *host, std::uint8_t bus_bits, std::uint32_t die_avail_start,            \
-      std::uint32_t die_img_start, std::uint32_t die_avail_end, std::uint32_t die_img_end, \
-      std::uint32_t dev_avail_size, std::uint32_t bb_mark_offset
-#define BB_SCHEME_CTOR_ARGS                                                              \
-  dev_blocks, img_blocks, blk_pages, blk_bad_max, page_size, spare_size, host, bus_bits, \
-      die_avail_start, die_img_start, die_avail_end, die_img_end, dev_avail_size, bb_mark_offset
-
 namespace bbm {
 
 // min(image blocks, device blocks less the bad-block allowance), unsigned as

@@ -73,3 +73,13 @@ PartitionFit MapPartition(const BadBlockMgr::BadBlkTable* list, std::uint32_t n,
 void KeepPageData(unsigned sockets, BadBlockMgr::DATA_MODE_E& mode, std::uint8_t* data[4]);
 
 }  // namespace bbm::mpf
+
+// A multi-partition scheme that is a layout core with a policy of its own:
+// the constructor the registry runs, Construct, and the destructor's line.
+#define BB_MPF_POLICY_SCHEME(CLASS, CORE, POLICY)                                  \
+  class CLASS : public CORE {                                                      \
+   public:                                                                         \
+    CLASS(BB_SCHEME_CTOR_PARAMS) : CORE(BB_SCHEME_CTOR_ARGS, POLICY) {}            \
+    ~CLASS() override { dbgprintf(#CLASS ": dtor\n"); }                            \
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return Place<CLASS>(params); } \
+  }
