@@ -56,7 +56,8 @@ void ListOutsideArea(BadBlockMgr& s, std::uint16_t dut_mask, std::uint32_t block
   }
 }
 
-void CheckZones(BadBlockMgr& s, std::uint32_t zones, std::uint32_t limit, SocketFailReport& fails) {
+bool CheckZones(BadBlockMgr& s, std::uint32_t zones, std::uint32_t limit, SocketFailReport& fails) {
+  fails.Clear();
   for (int d = 0; d < BadBlockMgr::kSockets; ++d) {
     const std::uint32_t n = InUse(s, d);
     for (std::uint32_t j = 0; j < zones; ++j) {
@@ -75,6 +76,9 @@ void CheckZones(BadBlockMgr& s, std::uint32_t zones, std::uint32_t limit, Socket
       break;
     }
   }
+  const bool stop = fails.StopAnswered();
+  fails.Clear();
+  return stop;
 }
 
 }  // namespace bbm

@@ -40,7 +40,8 @@ void ListOutsideArea(BadBlockMgr& s, std::uint16_t dut_mask, std::uint32_t block
 
 // Fails every socket that lists more than `limit` bad blocks in one zone of
 // 1024 blocks (zones 0 to zones - 1), with "Too many bad blocks in DUT%d
-// (Zone %d: %d blks)" for its first such zone.
-void CheckZones(BadBlockMgr& s, std::uint32_t zones, std::uint32_t limit, SocketFailReport& fails);
+// (Zone %d: %d blks)" for its first such zone. True when the host answered
+// stop to one of those failures; `fails` is left clear.
+bool CheckZones(BadBlockMgr& s, std::uint32_t zones, std::uint32_t limit, SocketFailReport& fails);
 
 }  // namespace bbm

@@ -60,9 +60,5 @@ std::uint32_t BBMgr_1000_Logical_Block_Skip::NumBlocksReadGet() { return NumBloc
 
 bool BBMgr_1000_Logical_Block_Skip::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
-  fails_.Clear();
-  bbm::CheckZones(*this, m_zones, kZoneLimit, fails_);
-  const bool stop = fails_.StopAnswered();
-  fails_.Clear();
-  return stop;
+  return bbm::CheckZones(*this, m_zones, kZoneLimit, fails_);
 }

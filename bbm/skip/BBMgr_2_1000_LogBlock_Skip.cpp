@@ -47,9 +47,5 @@ std::uint32_t BBMgr_2_1000_LogBlock_Skip::NumBlocksReadGet() { return NumBlocksP
 
 bool BBMgr_2_1000_LogBlock_Skip::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
-  fails_.Clear();
-  bbm::CheckZones(*this, m_zones, kZoneLimit, fails_);
-  const bool stop = fails_.StopAnswered();
-  fails_.Clear();
-  return stop;
+  return bbm::CheckZones(*this, m_zones, kZoneLimit, fails_);
 }
