@@ -18,6 +18,20 @@ constexpr std::uint32_t kFpgaBankOption = 0xFF800000;
 
 bool IsAdx(PIN_NAME_E pin) { return pin >= 160 && pin <= 191; }
 
+// The 16-bit registers: a 32-bit access to one is a violation.
+bool Is16BitRegister(hw::BusAddr addr) {
+  switch (addr) {
+    case a::kTimerCount: case a::kScopePin: case a::kSktMode: case a::kDutStatus:
+    case a::kStrobe: case a::kPinCtrl: case a::kNandMode: case a::kGangData:
+    case a::kSingleData: case a::kCompareData: case a::kCompareMask:
+    case a::kDutWData0: case a::kDutWData0 + 2: case a::kDutWData0 + 4: case a::kDutWData0 + 6:
+    case a::kDutRData0: case a::kDutRData0 + 2: case a::kDutRData0 + 4: case a::kDutRData0 + 6:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool IsAccelerated(std::uint16_t version) {
   return version == 0xF110 || version == 0xF111 || version == 0xF112;
 }
@@ -168,19 +182,13 @@ std::uint32_t FpgaModel::Read32(hw::BusAddr addr) {
     default:
       break;
   }
-  switch (addr) {
-    case a::kTimerCount: case a::kScopePin: case a::kSktMode: case a::kDutStatus:
-    case a::kStrobe: case a::kPinCtrl: case a::kNandMode: case a::kGangData:
-    case a::kSingleData: case a::kCompareData: case a::kCompareMask:
-    case a::kDutWData0: case a::kDutWData0 + 2: case a::kDutWData0 + 4: case a::kDutWData0 + 6:
-    case a::kDutRData0: case a::kDutRData0 + 2: case a::kDutRData0 + 4: case a::kDutRData0 + 6:
-      BusViolation("wrong width", addr, 32);
-      return 0;
-    default:
-      if (std::uint32_t v = 0; accel_->Read32(addr, v)) return v;
-      BusViolation("unmapped read", addr, 32);
-      return 0;
+  if (Is16BitRegister(addr)) {
+    BusViolation("wrong width", addr, 32);
+    return 0;
   }
+  if (std::uint32_t v = 0; accel_->Read32(addr, v)) return v;
+  BusViolation("unmapped read", addr, 32);
+  return 0;
 }
 
 void FpgaModel::Write16(hw::BusAddr addr, std::uint16_t v) {
@@ -268,19 +276,12 @@ void FpgaModel::Write32(hw::BusAddr addr, std::uint32_t v) {
     default:
       break;
   }
-  switch (addr) {
-    case a::kTimerCount: case a::kScopePin: case a::kSktMode: case a::kDutStatus:
-    case a::kStrobe: case a::kPinCtrl: case a::kNandMode: case a::kGangData:
-    case a::kSingleData: case a::kCompareData: case a::kCompareMask:
-    case a::kDutWData0: case a::kDutWData0 + 2: case a::kDutWData0 + 4: case a::kDutWData0 + 6:
-    case a::kDutRData0: case a::kDutRData0 + 2: case a::kDutRData0 + 4: case a::kDutRData0 + 6:
-      BusViolation("wrong width", addr, 32);
-      return;
-    default:
-      if (accel_->Write32(addr, v)) return;
-      BusViolation("unmapped write", addr, 32);
-      return;
+  if (Is16BitRegister(addr)) {
+    BusViolation("wrong width", addr, 32);
+    return;
   }
+  if (accel_->Write32(addr, v)) return;
+  BusViolation("unmapped write", addr, 32);
 }
 
 // ---- Strobes ----
