@@ -255,10 +255,9 @@ class StdNand : public FlashAlg64 {
   int PageVerifySM(std::uint32_t logicalBlock, const std::uint32_t* blocks, std::uint32_t page,
                    const std::uint8_t* data, std::uint32_t words);
   int PageBlankSM(std::uint32_t logicalBlock, const std::uint32_t* blocks, std::uint32_t page);
-  // The machine's fail mask of one page (time-outs in bits 4 to 7), or
-  // 0xFF when the address could not be formed.
-  std::uint8_t SmPageRun(std::uint32_t logicalBlock, const std::uint32_t* blocks, std::uint32_t page,
-                         const std::uint8_t* data, std::uint32_t bytes, bool program);
+  // The machine's fail mask of one page at the address words GenerateDevAddr
+  // gave (time-outs in bits 4 to 7).
+  std::uint8_t SmPageRun(const std::uint32_t* addr, const std::uint8_t* data, std::uint32_t bytes, bool program);
   // A mask folded onto the DUTs and limited to the sockets taking part.
   std::uint8_t SmFailSockets(std::uint8_t raw);
   // DUT d's bit errors on the page just compared, counted on the CPU.

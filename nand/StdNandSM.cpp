@@ -67,11 +67,8 @@ std::uint8_t StdNand::SmFailSockets(std::uint8_t raw) {
   return static_cast<std::uint8_t>((raw | (raw >> 4)) & ActiveDuts() & 0x0F);
 }
 
-std::uint8_t StdNand::SmPageRun(std::uint32_t logicalBlock, const std::uint32_t* blocks, std::uint32_t page,
-                                const std::uint8_t* data, std::uint32_t bytes, bool program) {
-  (void)logicalBlock;
-  std::uint32_t addr[sm_layout::kAddrWordsPerSet];
-  GenerateDevAddr(logicalBlock, blocks, page, addr);
+std::uint8_t StdNand::SmPageRun(const std::uint32_t* addr, const std::uint8_t* data, std::uint32_t bytes,
+                                bool program) {
   m_NandAPI_p->SM_Clear();
   m_NandAPI_p->SM_SetNandAddr(addr, false);
   std::uint8_t raw = 0;
@@ -103,7 +100,7 @@ int StdNand::PageProgramSM(std::uint32_t logicalBlock, const std::uint32_t* bloc
   if (m_bResetBeforeProg && ResetDevice() != ALG_OK) return ALG_ADDRESS_FAIL;
   if (GenerateDevAddr(logicalBlock, blocks, page, addr) != ALG_OK) return ALG_ADDRESS_FAIL;
   const std::uint8_t before = ActiveDuts();
-  const std::uint8_t raw = SmPageRun(logicalBlock, blocks, page, data, words, true);
+  const std::uint8_t raw = SmPageRun(addr, data, words, true);
   const std::uint8_t failed = SmFailSockets(raw);
   if (failed == 0) return ALG_OK;
   dbgprintf("Program fail, log_blk %d, page %d\n", static_cast<int>(logicalBlock), static_cast<int>(page));
@@ -119,7 +116,7 @@ int StdNand::PageVerifySM(std::uint32_t logicalBlock, const std::uint32_t* block
   std::uint32_t addr[sm_layout::kAddrWordsPerSet];
   if (m_bResetBeforeRead && ResetDevice() != ALG_OK) return ALG_ADDRESS_FAIL;
   if (GenerateDevAddr(logicalBlock, blocks, page, addr) != ALG_OK) return ALG_ADDRESS_FAIL;
-  const std::uint8_t raw = SmPageRun(logicalBlock, blocks, page, data, words, false);
+  const std::uint8_t raw = SmPageRun(addr, data, words, false);
   std::uint8_t mask = raw;
   if ((raw & 0x0F) != 0) {
     m_SmPage = SmComparedPage{true, logicalBlock, blocks, page, data, words};
@@ -137,7 +134,7 @@ int StdNand::PageBlankSM(std::uint32_t logicalBlock, const std::uint32_t* blocks
   std::uint32_t addr[sm_layout::kAddrWordsPerSet];
   if (m_bResetBeforeRead && ResetDevice() != ALG_OK) return ALG_DEVICE_FAIL;
   if (GenerateDevAddr(logicalBlock, blocks, page, addr) != ALG_OK) return ALG_DEVICE_FAIL;
-  const std::uint8_t failed = SmFailSockets(SmPageRun(logicalBlock, blocks, page, m_BlankPage_p, m_PageWords, false));
+  const std::uint8_t failed = SmFailSockets(SmPageRun(addr, m_BlankPage_p, m_PageWords, false));
   if (failed == 0) return ALG_OK;
   const int answer = MisCompareAddr(BLANK_CHECK, failed, DeviceAddrCompute(logicalBlock, page), 0xFF);
   return (answer == 0 || ActiveDuts() == 0) ? ALG_DEVICE_FAIL : ALG_OK;
