@@ -5,16 +5,13 @@
 #include "bbm/BadBlockMgr.h"
 #include "frame/LM_Phapi.h"
 #include "nand/NANDAPI.h"
+#include "nand/NandCommands.h"
 #include "nand/StdNand.h"
 #include "platform/ose/ose.h"
 
 namespace {
 
-constexpr std::uint8_t kCmdReset = 0xFF;
-constexpr std::uint8_t kCmdReadStatus = 0x70;
-constexpr std::uint8_t kCmdRead = 0x00;
-constexpr std::uint8_t kCmdReadConfirm = 0x30;
-constexpr std::uint8_t kCmdProgram = 0x80;
+using namespace nand_cmd;
 
 }  // namespace
 

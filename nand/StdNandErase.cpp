@@ -6,18 +6,15 @@
 #include "bbm/BadBlockMgr.h"
 #include "frame/LM_Phapi.h"
 #include "nand/NANDAPI.h"
+#include "nand/NandCommands.h"
 #include "nand/StdNand.h"
 #include "platform/hw/Cpu.h"
 #include "platform/ose/ose.h"
 
 namespace {
 
-constexpr std::uint8_t kCmdRead = 0x00;
-constexpr std::uint8_t kCmdReadConfirm = 0x30;
-constexpr std::uint8_t kCmdErase = 0x60;
-constexpr std::uint8_t kCmdEraseConfirm = 0xD0;
-constexpr std::uint8_t kCmdSetFeatures = 0xEF;
-constexpr std::uint8_t kCmdGetFeatures = 0xEE;
+using namespace nand_cmd;
+
 constexpr std::uint8_t kFeatArrayMode = 0x90;
 constexpr std::uint8_t kFeatEccOn = 0x08;
 constexpr std::uint16_t kNandModeDutRead = 0x8;

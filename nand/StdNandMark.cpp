@@ -7,13 +7,14 @@
 #include "bbm/BadBlockMgr.h"
 #include "frame/LM_Phapi.h"
 #include "nand/NANDAPI.h"
+#include "nand/NandCommands.h"
 #include "nand/StdNand.h"
 #include "platform/ose/ose.h"
 
 namespace {
 
-constexpr std::uint8_t kCmdErase = 0x60;
-constexpr std::uint8_t kCmdEraseConfirm = 0xD0;
+using namespace nand_cmd;
+
 constexpr std::uint16_t kMarkEnd = 15;
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include "bbm/BadBlockMgr.h"
 #include "frame/LM_Phapi.h"
 #include "nand/NANDAPI.h"
+#include "nand/NandCommands.h"
 #include "nand/StdNand.h"
 #include "platform/ose/ose.h"
 
 namespace {
 
-constexpr std::uint8_t kCmdReadId = 0x90;
+using namespace nand_cmd;
+
 // READ ID attempts before a socket counts as not matching.
 constexpr int kIdAttempts = 256;
 

@@ -6,6 +6,7 @@
 #include "bbm/BadBlockMgr.h"
 #include "frame/LM_Phapi.h"
 #include "nand/NANDAPI.h"
+#include "nand/NandCommands.h"
 #include "nand/StdNand.h"
 #include "nand/StdNandBlockWalk.h"
 #include "platform/hw/Cpu.h"
@@ -15,9 +16,7 @@ std::uint32_t s_FreeCheckBlock = 0;
 
 namespace {
 
-constexpr std::uint8_t kCmdReadStatus = 0x70;
-constexpr std::uint8_t kCmdProgram = 0x80;
-constexpr std::uint8_t kCmdProgramConfirm = 0x10;
+using namespace nand_cmd;
 
 }  // namespace
 

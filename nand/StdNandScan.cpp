@@ -6,13 +6,14 @@
 #include "bbm/BadBlockMgr.h"
 #include "frame/LM_Phapi.h"
 #include "nand/NANDAPI.h"
+#include "nand/NandCommands.h"
 #include "nand/StdNand.h"
 #include "platform/ose/ose.h"
 
 namespace {
 
-constexpr std::uint8_t kCmdRead = 0x00;
-constexpr std::uint8_t kCmdReadConfirm = 0x30;
+using namespace nand_cmd;
+
 constexpr std::uint16_t kErased = 0xFFFF;
 // Special mark table codes.
 constexpr std::uint16_t kMarkEnd = 15;
