@@ -13,8 +13,6 @@ constexpr std::uint16_t kSktModeSingle = 0x200;
 constexpr std::uint16_t kSktModePresetMask = 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x8000;
 constexpr std::uint16_t kNandModeAddrShift = 0x2 | 0x400;
 constexpr std::uint8_t kPinCtrlHigh = 0xA5;
-constexpr std::uint32_t kFpgaBankBase = 0xFA400001;  // base 0xFA400000, valid bit
-constexpr std::uint32_t kFpgaBankOption = 0xFF800000;
 
 bool IsAdx(PIN_NAME_E pin) { return pin >= 160 && pin <= 191; }
 
@@ -42,21 +40,11 @@ FpgaModel::FpgaModel(const FpgaConfig& config, ViolationLog& violations)
   accel_ = std::make_unique<AccelUnit>(*this, config_.accel);
   timer_ = config_.accel.timer_start;
   MakeDevices();
-  const std::uint32_t ws = static_cast<std::uint32_t>(config_.wait_states & 0x0F) << 4;
-  switch (config_.board) {
-    case BoardPreset::kType1:
-      br3_ = kFpgaBankBase;
-      or3_ = kFpgaBankOption | ws | (config_.or3_patch_bit ? 0x8000u : 0u);
-      break;
-    case BoardPreset::kType2:
-      br0_ = kFpgaBankBase;
-      or0_ = kFpgaBankOption | ws;
-      break;
-    case BoardPreset::kUnknown:
-      br0_ = 0xFE000001;  // boot flash on chip select 0
-      or0_ = 0xFE000000;
-      break;
-  }
+  const ChipSelects cs = BoardChipSelects(config_.board, config_.wait_states, config_.or3_patch_bit);
+  br0_ = cs.br0;
+  or0_ = cs.or0;
+  br3_ = cs.br3;
+  or3_ = cs.or3;
 }
 
 FpgaModel::~FpgaModel() = default;

@@ -30,26 +30,31 @@ PlainRegisters::PlainRegisters(const PlainRegistersConfig& config, ViolationLog&
   plain16(kCompareData);
   plain16(kCompareMask);
 
-  std::uint32_t ws = static_cast<std::uint32_t>(config.wait_states & 0x0F) << 4;
-  std::uint32_t br0 = 0, or0 = 0, br3 = 0, or3 = 0;
-  switch (config.board) {
+  const ChipSelects cs = BoardChipSelects(config.board, config.wait_states, config.or3_patch_bit);
+  plain32(kBR0, cs.br0);
+  plain32(kOR0, cs.or0);
+  plain32(kBR3, cs.br3);
+  plain32(kOR3, cs.or3);
+}
+
+ChipSelects BoardChipSelects(BoardPreset board, int wait_states, bool or3_patch_bit) {
+  const std::uint32_t ws = static_cast<std::uint32_t>(wait_states & 0x0F) << 4;
+  ChipSelects cs;
+  switch (board) {
     case BoardPreset::kType1:
-      br3 = kFpgaBankBase;
-      or3 = kFpgaBankOption | ws | (config.or3_patch_bit ? 0x8000u : 0u);
+      cs.br3 = kFpgaBankBase;
+      cs.or3 = kFpgaBankOption | ws | (or3_patch_bit ? 0x8000u : 0u);
       break;
     case BoardPreset::kType2:
-      br0 = kFpgaBankBase;
-      or0 = kFpgaBankOption | ws;
+      cs.br0 = kFpgaBankBase;
+      cs.or0 = kFpgaBankOption | ws;
       break;
     case BoardPreset::kUnknown:
-      br0 = 0xFE000001;  // boot flash on chip select 0
-      or0 = 0xFE000000;
+      cs.br0 = 0xFE000001;  // boot flash on chip select 0
+      cs.or0 = 0xFE000000;
       break;
   }
-  plain32(kBR0, br0);
-  plain32(kOR0, or0);
-  plain32(kBR3, br3);
-  plain32(kOR3, or3);
+  return cs;
 }
 
 void PlainRegisters::Unmapped(const char* what, hw::BusAddr a, int width) {

@@ -21,6 +21,13 @@ enum class BoardPreset {
   kUnknown,  // neither chip select maps the FPGA bank
 };
 
+// The controller's chip-select base and option registers at power-on, as
+// the board wires the FPGA bank (wait states in the bank's option register).
+struct ChipSelects {
+  std::uint32_t br0 = 0, or0 = 0, br3 = 0, or3 = 0;
+};
+ChipSelects BoardChipSelects(BoardPreset board, int wait_states, bool or3_patch_bit);
+
 struct PlainRegistersConfig {
   BoardPreset board = BoardPreset::kType1;
   int wait_states = 3;             // in the option register of the FPGA bank's chip select
