@@ -13,16 +13,8 @@ bool BBMgr_None::QueryBBScheme(BB_SUPPORT_QUERY_E query, void** out) {
 
 BadBlockMgr* BBMgr_None::Construct(BB_SCHEME_PARAMS* params) { return Place<BBMgr_None>(params); }
 
-BBMgr_None::BBMgr_None(std::uint32_t dev_blocks, std::uint32_t img_blocks,
-                       std::uint32_t blk_pages, std::uint32_t blk_bad_max,
-                       std::uint32_t page_size, std::uint32_t spare_size, FlashProgAPI* host,
-                       std::uint8_t bus_bits, std::uint32_t die_avail_start,
-                       std::uint32_t die_img_start, std::uint32_t die_avail_end,
-                       std::uint32_t die_img_end, std::uint32_t dev_avail_size,
-                       std::uint32_t bb_mark_offset)
-    : BadBlockMgr(dev_blocks, img_blocks, blk_pages, blk_bad_max, page_size, spare_size, host,
-                  bus_bits, die_avail_start, die_img_start, die_avail_end, die_img_end,
-                  dev_avail_size, bb_mark_offset) {
+BBMgr_None::BBMgr_None(BB_SCHEME_CTOR_PARAMS)
+    : BadBlockMgr(BB_SCHEME_CTOR_ARGS) {
   // "Bad Block Marker Offset" = 1 moves the mark to byte 48 of a 2048-word
   // main area; any other value keeps the device algorithm's own position.
   std::uint32_t value = 0;

@@ -8,17 +8,9 @@ using bbm::mpf::kUnmapped;
 using bbm::mpf::Partition;
 using bbm::mpf::QmpPartitionSettings;
 
-BBMgr_QmpLayout::BBMgr_QmpLayout(std::uint32_t dev_blocks, std::uint32_t img_blocks,
-                                 std::uint32_t blk_pages, std::uint32_t blk_bad_max,
-                                 std::uint32_t page_size, std::uint32_t spare_size,
-                                 FlashProgAPI* host, std::uint8_t bus_bits,
-                                 std::uint32_t die_avail_start, std::uint32_t die_img_start,
-                                 std::uint32_t die_avail_end, std::uint32_t die_img_end,
-                                 std::uint32_t dev_avail_size, std::uint32_t bb_mark_offset,
+BBMgr_QmpLayout::BBMgr_QmpLayout(BB_SCHEME_CTOR_PARAMS,
                                  const Policy& policy)
-    : BBMgr_Qualcomm(dev_blocks, img_blocks, blk_pages, blk_bad_max, page_size, spare_size, host,
-                     bus_bits, die_avail_start, die_img_start, die_avail_end, die_img_end,
-                     dev_avail_size, bb_mark_offset),
+    : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS),
       m_policy(policy),
       m_parts(),
       m_bad_count{},

@@ -35,12 +35,7 @@ class BBMgr_QmpLayout : public BBMgr_Qualcomm {
     bool valid_page_counts;      // Harman V2's page cut
   };
 
-  BBMgr_QmpLayout(std::uint32_t dev_blocks, std::uint32_t img_blocks, std::uint32_t blk_pages,
-                  std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
-                  FlashProgAPI* host, std::uint8_t bus_bits, std::uint32_t die_avail_start,
-                  std::uint32_t die_img_start, std::uint32_t die_avail_end,
-                  std::uint32_t die_img_end, std::uint32_t dev_avail_size,
-                  std::uint32_t bb_mark_offset, const Policy& policy);
+  BBMgr_QmpLayout(BB_SCHEME_CTOR_PARAMS, const Policy& policy);
 
   void Initialize() override;
   using BBMgr_Skip::BlockNumTranslate;

@@ -31,12 +31,7 @@ class BBMgr_SmpLayout : public BBMgr_Skip {
     bool paired_range;  // the "SWP:" range mapped in pairs of good blocks
   };
 
-  BBMgr_SmpLayout(std::uint32_t dev_blocks, std::uint32_t img_blocks, std::uint32_t blk_pages,
-                  std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
-                  FlashProgAPI* host, std::uint8_t bus_bits, std::uint32_t die_avail_start,
-                  std::uint32_t die_img_start, std::uint32_t die_avail_end,
-                  std::uint32_t die_img_end, std::uint32_t dev_avail_size,
-                  std::uint32_t bb_mark_offset, const Policy& policy);
+  BBMgr_SmpLayout(BB_SCHEME_CTOR_PARAMS, const Policy& policy);
 
   void Initialize() override;
   using BBMgr_Skip::BlockNumTranslate;

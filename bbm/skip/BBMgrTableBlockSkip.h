@@ -27,16 +27,8 @@ class BBMgrTableBlockSkip : public BBMgr_Skip {
   // Key of the block offset setting (optional, blocks, preset 0).
   static constexpr const char* m_spec_func_offset = "device blocks offset";
 
-  BBMgrTableBlockSkip(std::uint32_t dev_blocks, std::uint32_t img_blocks,
-                      std::uint32_t blk_pages, std::uint32_t blk_bad_max,
-                      std::uint32_t page_size, std::uint32_t spare_size, FlashProgAPI* host,
-                      std::uint8_t bus_bits, std::uint32_t die_avail_start,
-                      std::uint32_t die_img_start, std::uint32_t die_avail_end,
-                      std::uint32_t die_img_end, std::uint32_t dev_avail_size,
-                      std::uint32_t bb_mark_offset)
-      : BBMgr_Skip(dev_blocks, img_blocks, blk_pages, blk_bad_max, page_size, spare_size, host,
-                   bus_bits, die_avail_start, die_img_start, die_avail_end, die_img_end,
-                   dev_avail_size, bb_mark_offset) {}
+  BBMgrTableBlockSkip(BB_SCHEME_CTOR_PARAMS)
+      : BBMgr_Skip(BB_SCHEME_CTOR_ARGS) {}
 
   ~BBMgrTableBlockSkip() override {
     dbgprintf("%s: dtor\n", Traits::kClass);

@@ -19,16 +19,8 @@ constexpr std::uint32_t kChunks = 8;  // 256-byte chunks with a code in the spar
 
 BadBlockMgr* BBMgr_SG_BBT::Construct(BB_SCHEME_PARAMS* params) { return Place<BBMgr_SG_BBT>(params); }
 
-BBMgr_SG_BBT::BBMgr_SG_BBT(std::uint32_t dev_blocks, std::uint32_t img_blocks,
-                           std::uint32_t blk_pages, std::uint32_t blk_bad_max,
-                           std::uint32_t page_size, std::uint32_t spare_size, FlashProgAPI* host,
-                           std::uint8_t bus_bits, std::uint32_t die_avail_start,
-                           std::uint32_t die_img_start, std::uint32_t die_avail_end,
-                           std::uint32_t die_img_end, std::uint32_t dev_avail_size,
-                           std::uint32_t bb_mark_offset)
-    : BBMgr_Skip(dev_blocks, img_blocks, blk_pages, blk_bad_max, page_size, spare_size, host,
-                 bus_bits, die_avail_start, die_img_start, die_avail_end, die_img_end,
-                 dev_avail_size, bb_mark_offset),
+BBMgr_SG_BBT::BBMgr_SG_BBT(BB_SCHEME_CTOR_PARAMS)
+    : BBMgr_Skip(BB_SCHEME_CTOR_ARGS),
       m_main_bytes(m_mainarea_sz_bytes),
       m_spare_bytes(m_spare_sz_bytes),
       m_page_bytes_bbt(m_page_sz_bytes),

@@ -32,16 +32,8 @@ BadBlockMgr* BBMgr_Skip_DPS::Construct(BB_SCHEME_PARAMS* params) {
   return Place<BBMgr_Skip_DPS>(params);
 }
 
-BBMgr_Skip_DPS::BBMgr_Skip_DPS(std::uint32_t dev_blocks, std::uint32_t img_blocks,
-                               std::uint32_t blk_pages, std::uint32_t blk_bad_max,
-                               std::uint32_t page_size, std::uint32_t spare_size,
-                               FlashProgAPI* host, std::uint8_t bus_bits,
-                               std::uint32_t die_avail_start, std::uint32_t die_img_start,
-                               std::uint32_t die_avail_end, std::uint32_t die_img_end,
-                               std::uint32_t dev_avail_size, std::uint32_t bb_mark_offset)
-    : BadBlockMgr(dev_blocks, img_blocks, blk_pages, blk_bad_max, page_size, spare_size, host,
-                  bus_bits, die_avail_start, die_img_start, die_avail_end, die_img_end,
-                  dev_avail_size, bb_mark_offset) {
+BBMgr_Skip_DPS::BBMgr_Skip_DPS(BB_SCHEME_CTOR_PARAMS)
+    : BadBlockMgr(BB_SCHEME_CTOR_ARGS) {
   if (m_dev_bus_width != 8) {
     Raise(EXC_RUNTIME, __LINE__, kFile, "device data width specified niether 16 nor 8!?");
   }

@@ -9,12 +9,7 @@
 
 class BBMgr_Skip_HCC_EFFS : public BBMgr_Skip {
  public:
-  BBMgr_Skip_HCC_EFFS(std::uint32_t dev_blocks, std::uint32_t img_blocks, std::uint32_t blk_pages,
-                      std::uint32_t blk_bad_max, std::uint32_t page_size,
-                      std::uint32_t spare_size, FlashProgAPI* host, std::uint8_t bus_bits,
-                      std::uint32_t die_avail_start, std::uint32_t die_img_start,
-                      std::uint32_t die_avail_end, std::uint32_t die_img_end,
-                      std::uint32_t dev_avail_size, std::uint32_t bb_mark_offset);
+  BBMgr_Skip_HCC_EFFS(BB_SCHEME_CTOR_PARAMS);
   ~BBMgr_Skip_HCC_EFFS() override;
 
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
