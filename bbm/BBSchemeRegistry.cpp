@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "bbm/BadBlockMgr.h"
-#include "bbm/BBMgrText.h"
+#include "bbm/common/Text.h"
 #include "bbm/BBSchemeRecord.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose/ose.h"

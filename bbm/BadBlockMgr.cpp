@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "bbm/BBMgrText.h"
+#include "bbm/common/Text.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose/ose.h"
 

@@ -138,10 +138,12 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_SOURCE_DIR}/bbm/mpf/BBMgr_MPF_Davinci.cpp
 )
 
-# Helpers of the multi-partition schemes: no registry records of their own.
-list(APPEND NANDALG_SCHEME_SOURCES
-  ${CMAKE_SOURCE_DIR}/bbm/mpf/MpfCommon.cpp
-  ${CMAKE_SOURCE_DIR}/bbm/mpf/QmpPartitionSettings.cpp
-  ${CMAKE_SOURCE_DIR}/bbm/mpf/BBMgr_QmpLayout.cpp
-  ${CMAKE_SOURCE_DIR}/bbm/mpf/BBMgr_SmpLayout.cpp
-)
+# The pieces schemes are built from: bbm/common/ and every source of a family
+# folder that is not a scheme file above (a family's core, its formats).
+# They hold no registry records, so their order does not matter.
+file(GLOB _scheme_pieces CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/bbm/common/*.cpp ${CMAKE_SOURCE_DIR}/bbm/*/*.cpp)
+list(REMOVE_DUPLICATES _scheme_pieces)
+list(FILTER _scheme_pieces EXCLUDE REGEX "/bbm/records/")
+list(REMOVE_ITEM _scheme_pieces ${NANDALG_SCHEME_SOURCES})
+list(APPEND NANDALG_SCHEME_SOURCES ${_scheme_pieces})

@@ -12,10 +12,10 @@
 
 #include "frame/LM_Phapi.h"
 #include "nand/NANDAPI.h"
-#include "platform/ViolationLog.h"
-#include "platform/fpga/DatasheetDriver.h"
-#include "platform/fpga/FpgaModel.h"
-#include "platform/host/SimHost.h"
+#include "sim/ViolationLog.h"
+#include "tools/drive/DatasheetDriver.h"
+#include "sim/fpga/FpgaModel.h"
+#include "sim/host/SimHost.h"
 #include "platform/hw/Cpu.h"
 #include "platform/hw/Reg.h"
 #include "platform/ose/ose.h"
@@ -57,7 +57,7 @@ struct BusRig {
     host.SignalsEnable(true);
     bus->PinSet(8, PIN_LOW);
     host.WaitLong(100);
-    drv = std::make_unique<sim::DatasheetDriver>(*bus, host);
+    drv = std::make_unique<drive::DatasheetDriver>(*bus, host);
     drv->Reset();
     for (std::uint32_t i = 0; i < kPageBytes; ++i) data[i] = static_cast<std::uint8_t>(i * 13 + 7);
   }
@@ -72,7 +72,7 @@ struct BusRig {
   sim::SimHost host{fpga};
   ose::DebugCapture debug;
   NANDHardwareAPI* bus = nullptr;
-  std::unique_ptr<sim::DatasheetDriver> drv;
+  std::unique_ptr<drive::DatasheetDriver> drv;
   std::vector<std::uint8_t> data = std::vector<std::uint8_t>(kPageBytes);
 };
 

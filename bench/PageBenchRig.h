@@ -16,10 +16,10 @@
 
 #include "include/FlashAlg64.h"
 #include "nand/StdNand.h"
-#include "platform/JobRunner.h"
-#include "platform/SimProgrammer.h"
-#include "platform/ViolationLog.h"
-#include "platform/host/SimHost.h"
+#include "sim/JobRunner.h"
+#include "sim/SimProgrammer.h"
+#include "sim/ViolationLog.h"
+#include "sim/host/SimHost.h"
 #include "platform/hw/Reg.h"
 #include "platform/ose/ose.h"
 

@@ -77,7 +77,7 @@ struct Rig : bus_bench::BusRig {
     return r;
   }
   void Erase(std::uint32_t block) {
-    const sim::DatasheetDriver::Rows rows = {block, block + 1, block + 2, block + 3};
+    const drive::DatasheetDriver::Rows rows = {block, block + 1, block + 2, block + 3};
     if (!drv->Erase(rows).Ok()) std::abort();
   }
 };

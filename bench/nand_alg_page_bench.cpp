@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "bench/PageBenchRig.h"
-#include "platform/AddressMap.h"
-#include "platform/host/PlainRegisters.h"
+#include "sim/AddressMap.h"
+#include "sim/host/PlainRegisters.h"
 #include "platform/hw/Reg.h"
 
 namespace {

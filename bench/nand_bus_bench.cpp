@@ -37,7 +37,7 @@ struct Rig : bus_bench::BusRig {
     return bus->DataCompareBuff8(data.data(), kPageBytes);
   }
   void Erase(std::uint32_t block) {
-    if (!drv->Erase(sim::DatasheetDriver::Same(block)).Ok()) std::abort();
+    if (!drv->Erase(drive::DatasheetDriver::Same(block)).Ok()) std::abort();
   }
 };
 

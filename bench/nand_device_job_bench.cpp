@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/JobRunner.h"
-#include "platform/SimProgrammer.h"
-#include "platform/ViolationLog.h"
+#include "sim/JobRunner.h"
+#include "sim/SimProgrammer.h"
+#include "sim/ViolationLog.h"
 #include "platform/ose/ose.h"
 
 namespace {

@@ -29,8 +29,8 @@
 
 #include "bench/PageBenchRig.h"
 #include "include/SmAddressLayout.h"
-#include "platform/AddressMap.h"
-#include "platform/host/PlainRegisters.h"
+#include "sim/AddressMap.h"
+#include "sim/host/PlainRegisters.h"
 #include "platform/hw/Reg.h"
 
 namespace {

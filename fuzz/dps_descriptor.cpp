@@ -14,8 +14,8 @@
 
 #include "bbm/skip/BBMgr_Skip_DPS.h"
 #include "frame/LM_Phapi.h"
-#include "platform/host/PlainRegisters.h"
-#include "platform/host/SimHost.h"
+#include "sim/host/PlainRegisters.h"
+#include "sim/host/SimHost.h"
 #include "platform/hw/Cpu.h"
 #include "platform/hw/Reg.h"
 

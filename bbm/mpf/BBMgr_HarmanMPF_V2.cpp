@@ -1,6 +1,7 @@
 // The Harman layout; from the fifth used partition on, the last data block
 // of a partition holds only its "validpagecnt" pages counted from the Start.
 #include "bbm/BBSchemeRecord.h"
+#include "bbm/common/PolicyScheme.h"
 #include "bbm/mpf/BBMgr_QmpLayout.h"
 #include "platform/ose/ose.h"
 
@@ -17,7 +18,7 @@ const BBMgr_QmpLayout::Policy kPolicy{
     true,
 };
 
-BB_MPF_POLICY_SCHEME(BBMgr_HarmanMPF_V2, BBMgr_QmpLayout, kPolicy);
+BB_POLICY_SCHEME(BBMgr_HarmanMPF_V2, BBMgr_QmpLayout, kPolicy);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The Qualcomm multi-partition layout on the IMP settings; fixed 55-entry mark
 // table, used for main areas above 512 words.
 #include "bbm/BBSchemeRecord.h"
+#include "bbm/common/PolicyScheme.h"
 #include "bbm/mpf/BBMgr_QmpLayout.h"
 #include "platform/ose/ose.h"
 
@@ -17,7 +18,7 @@ const BBMgr_QmpLayout::Policy kPolicy{
     false,
 };
 
-BB_MPF_POLICY_SCHEME(BBMgr_InfinionMPF, BBMgr_QmpLayout, kPolicy);
+BB_POLICY_SCHEME(BBMgr_InfinionMPF, BBMgr_QmpLayout, kPolicy);
 
 }  // namespace
 

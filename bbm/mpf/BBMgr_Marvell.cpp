@@ -1,6 +1,7 @@
 // The Qualcomm multi-partition layout; partition 16's tail stays selected when
 // partition 16 is used; fixed nine-entry mark table.
 #include "bbm/BBSchemeRecord.h"
+#include "bbm/common/PolicyScheme.h"
 #include "bbm/mpf/BBMgr_QmpLayout.h"
 #include "platform/ose/ose.h"
 
@@ -17,7 +18,7 @@ const BBMgr_QmpLayout::Policy kPolicy{
     false,
 };
 
-BB_MPF_POLICY_SCHEME(BBMgr_Marvell, BBMgr_QmpLayout, kPolicy);
+BB_POLICY_SCHEME(BBMgr_Marvell, BBMgr_QmpLayout, kPolicy);
 
 }  // namespace
 

@@ -9,11 +9,11 @@
 
 #include <cstdint>
 
-#include "bbm/BBMgrSocketFail.h"
+#include "bbm/common/SocketFailReport.h"
 #include "bbm/BBMgr_Qualcomm.h"
-#include "bbm/BlockMarkMaskTable.h"
-#include "bbm/mpf/MpfCommon.h"
-#include "bbm/mpf/QmpPartitionSettings.h"
+#include "bbm/common/BlockMarkMaskTable.h"
+#include "bbm/common/Partitions.h"
+#include "bbm/common/QmpPartitionSettings.h"
 
 class BBMgr_QmpLayout : public BBMgr_Qualcomm {
  public:

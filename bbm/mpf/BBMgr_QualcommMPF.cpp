@@ -1,6 +1,7 @@
 // Up to 16 partitions from the QMP settings; each partition's data in its good
 // blocks from its Start; one mark-table entry per spare byte.
 #include "bbm/BBSchemeRecord.h"
+#include "bbm/common/PolicyScheme.h"
 #include "bbm/mpf/BBMgr_QmpLayout.h"
 #include "platform/ose/ose.h"
 
@@ -17,7 +18,7 @@ const BBMgr_QmpLayout::Policy kPolicy{
     false,
 };
 
-BB_MPF_POLICY_SCHEME(BBMgr_QualcommMPF, BBMgr_QmpLayout, kPolicy);
+BB_POLICY_SCHEME(BBMgr_QualcommMPF, BBMgr_QmpLayout, kPolicy);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Up to 28 partitions from the SMP settings (pages); gaps and tails deselected;
 // 64-entry mark table.
 #include "bbm/BBSchemeRecord.h"
+#include "bbm/common/PolicyScheme.h"
 #include "bbm/mpf/BBMgr_SmpLayout.h"
 #include "platform/ose/ose.h"
 
@@ -10,7 +11,7 @@ const BBMgr_SmpLayout::Policy kPolicy{
     "..\\BBMgr_SkipMPF", 28, true, true, BBMgr_SmpLayout::FirstPartition::kLikeOthers, false,
 };
 
-BB_MPF_POLICY_SCHEME(BBMgr_SkipMPF, BBMgr_SmpLayout, kPolicy);
+BB_POLICY_SCHEME(BBMgr_SkipMPF, BBMgr_SmpLayout, kPolicy);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The Qualcomm multi-partition layout with a 64-entry mark table.
 #include "bbm/BBSchemeRecord.h"
+#include "bbm/common/PolicyScheme.h"
 #include "bbm/mpf/BBMgr_QmpLayout.h"
 #include "platform/ose/ose.h"
 
@@ -16,7 +17,7 @@ const BBMgr_QmpLayout::Policy kPolicy{
     false,
 };
 
-BB_MPF_POLICY_SCHEME(BBMgr_SkipMPF_MLC, BBMgr_QmpLayout, kPolicy);
+BB_POLICY_SCHEME(BBMgr_SkipMPF_MLC, BBMgr_QmpLayout, kPolicy);
 
 }  // namespace
 

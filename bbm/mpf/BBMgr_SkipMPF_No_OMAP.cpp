@@ -1,5 +1,6 @@
 // Up to 16 SMP partitions; partition 1's tail stays selected.
 #include "bbm/BBSchemeRecord.h"
+#include "bbm/common/PolicyScheme.h"
 #include "bbm/mpf/BBMgr_SmpLayout.h"
 #include "platform/ose/ose.h"
 
@@ -9,7 +10,7 @@ const BBMgr_SmpLayout::Policy kPolicy{
     "..\\BBMgr_SkipMPF_No_OMAP", 16, false, false, BBMgr_SmpLayout::FirstPartition::kTailKept, false,
 };
 
-BB_MPF_POLICY_SCHEME(BBMgr_SkipMPF_No_OMAP, BBMgr_SmpLayout, kPolicy);
+BB_POLICY_SCHEME(BBMgr_SkipMPF_No_OMAP, BBMgr_SmpLayout, kPolicy);
 
 }  // namespace
 

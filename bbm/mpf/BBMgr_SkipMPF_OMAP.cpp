@@ -1,6 +1,7 @@
 // Up to 16 SMP partitions; every block of partition 1 but its last holds a
 // copy of the image's first block, read into the host's work space.
 #include "bbm/BBSchemeRecord.h"
+#include "bbm/common/PolicyScheme.h"
 #include "bbm/mpf/BBMgr_SmpLayout.h"
 #include "platform/ose/ose.h"
 
@@ -10,7 +11,7 @@ const BBMgr_SmpLayout::Policy kPolicy{
     "..\\BBMgr_SkipMPF_OMAP", 16, false, false, BBMgr_SmpLayout::FirstPartition::kBootCopies, false,
 };
 
-BB_MPF_POLICY_SCHEME(BBMgr_SkipMPF_OMAP, BBMgr_SmpLayout, kPolicy);
+BB_POLICY_SCHEME(BBMgr_SkipMPF_OMAP, BBMgr_SmpLayout, kPolicy);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The SMP layout of up to 28 partitions; inside the "SWP:" special range
 // logical blocks go in pairs of good blocks.
 #include "bbm/BBSchemeRecord.h"
+#include "bbm/common/PolicyScheme.h"
 #include "bbm/mpf/BBMgr_SmpLayout.h"
 #include "platform/ose/ose.h"
 
@@ -10,7 +11,7 @@ const BBMgr_SmpLayout::Policy kPolicy{
     "..\\BBMgr_SkipMPF_V21", 28, true, true, BBMgr_SmpLayout::FirstPartition::kLikeOthers, true,
 };
 
-BB_MPF_POLICY_SCHEME(BBMgr_SkipMPF_V21, BBMgr_SmpLayout, kPolicy);
+BB_POLICY_SCHEME(BBMgr_SkipMPF_V21, BBMgr_SmpLayout, kPolicy);
 
 }  // namespace
 

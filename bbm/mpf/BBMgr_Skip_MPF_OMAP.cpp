@@ -1,6 +1,7 @@
 // The Qualcomm multi-partition layout with the mark table sized by the page
 // (16, 64 or 224 entries for 512, 2048 or 4096 main bytes).
 #include "bbm/BBSchemeRecord.h"
+#include "bbm/common/PolicyScheme.h"
 #include "bbm/mpf/BBMgr_QmpLayout.h"
 #include "platform/ose/ose.h"
 
@@ -17,7 +18,7 @@ const BBMgr_QmpLayout::Policy kPolicy{
     false,
 };
 
-BB_MPF_POLICY_SCHEME(BBMgr_Skip_MPF_OMAP, BBMgr_QmpLayout, kPolicy);
+BB_POLICY_SCHEME(BBMgr_Skip_MPF_OMAP, BBMgr_QmpLayout, kPolicy);
 
 }  // namespace
 

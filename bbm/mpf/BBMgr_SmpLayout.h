@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
-#include "bbm/BBMgrSocketFail.h"
+#include "bbm/common/SocketFailReport.h"
 #include "bbm/BBMgr_Skip.h"
-#include "bbm/BlockMarkMaskTable.h"
-#include "bbm/mpf/MpfCommon.h"
+#include "bbm/common/BlockMarkMaskTable.h"
+#include "bbm/common/Partitions.h"
 
 class BBMgr_SmpLayout : public BBMgr_Skip {
  public:

@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bbm/BBMgrSocketFail.h"
+#include "bbm/common/SocketFailReport.h"
 #include "bbm/BBMgr_Skip.h"
-#include "bbm/skip/TableSkipCommon.h"
+#include "bbm/common/TablePages.h"
 #include "include/ByteOrder.h"
 #include "platform/ose/ose.h"
 
@@ -61,7 +61,7 @@ class BBMgrTableBlockSkip : public BBMgr_Skip {
       page = static_cast<std::uint8_t*>(m_flashapi_p->MemAlloc(m_page_sz_bytes));
       if (!page) {
         FreePages();
-        Raise(EXC_RUNTIME, __LINE__, Traits::kFile, bbm::tableskip::kNoTableMemory);
+        Raise(EXC_RUNTIME, __LINE__, Traits::kFile, bbm::kNoTableMemory);
       }
       std::memset(page, 0xFF, m_page_sz_bytes);
     }
@@ -96,7 +96,7 @@ class BBMgrTableBlockSkip : public BBMgr_Skip {
       BBMgr_Skip::BlockNumTranslate(logical + m_offset + 1, out, 0);
     }
     for (int d = 0; d < kSockets; ++d) {
-      if (m_failed[d]) out[d] = bbm::tableskip::kNoBlock;
+      if (m_failed[d]) out[d] = bbm::kNoBlock;
     }
   }
   using BBMgr_Skip::BlockNumTranslate;
@@ -119,23 +119,23 @@ class BBMgrTableBlockSkip : public BBMgr_Skip {
     for (auto& f : m_failed) f = false;
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     bbm::SocketFailReport fails;
-    const std::uint16_t active = bbm::tableskip::ActiveDuts();
+    const std::uint16_t active = bbm::ActiveDuts();
     // Good blocks the layout takes: every block up to the last one translated.
     const std::uint32_t n = NumBlocksProgGet();
     const std::uint64_t needed =
         m_offset == 0 ? n : static_cast<std::uint64_t>(n) + m_offset + 1;
     for (int d = 0; d < kSockets; ++d) {
       m_table_ok[d] = false;
-      const std::uint32_t listed = bbm::tableskip::InUse(*this, d);
+      const std::uint32_t listed = bbm::InUse(*this, d);
       if (active & (1u << d)) {
-        if (bbm::tableskip::GoodBlocks(*this, d) < needed) {
+        if (bbm::GoodBlocks(*this, d) < needed) {
           m_failed[d] = true;
-          bbm::tableskip::FailSocket(m_flashapi_p, fails, d, bbm::tableskip::kLayoutDoesNotFit);
+          bbm::FailSocket(m_flashapi_p, fails, d, bbm::kLayoutDoesNotFit);
           continue;
         }
         if (m_offset == 0 && listed > TableCapacity()) {
           m_failed[d] = true;
-          bbm::tableskip::FailSocket(m_flashapi_p, fails, d, bbm::tableskip::kTableDoesNotFit);
+          bbm::FailSocket(m_flashapi_p, fails, d, bbm::kTableDoesNotFit);
           continue;
         }
       }

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "bbm/BBSchemeRecord.h"
-#include "bbm/skip/TableSkipCommon.h"
+#include "bbm/common/TablePages.h"
 #include "ecc/WordHamming.h"
 #include "include/ByteOrder.h"
 #include "platform/ose/ose.h"
@@ -57,9 +57,9 @@ void BBMgr_SG_BBT::Initialize() {
     map = static_cast<std::uint32_t*>(m_flashapi_p->MemAlloc(static_cast<std::uint32_t>(map_bytes)));
     if (!map) {
       FreeMaps();
-      Raise(EXC_RUNTIME, __LINE__, kFile, bbm::tableskip::kNoTableMemory);
+      Raise(EXC_RUNTIME, __LINE__, kFile, bbm::kNoTableMemory);
     }
-    for (std::uint32_t b = 0; b < m_dev_blocks; ++b) map[b] = bbm::tableskip::kNoBlock;
+    for (std::uint32_t b = 0; b < m_dev_blocks; ++b) map[b] = bbm::kNoBlock;
   }
   for (auto& f : m_failed) f = false;
   for (auto& b : m_built) b = false;
@@ -121,7 +121,7 @@ void BBMgr_SG_BBT::SetHamming(std::uint8_t* page) {
 }
 
 void BBMgr_SG_BBT::WriteCopies(int d) {
-  const std::uint32_t listed = bbm::tableskip::InUse(*this, d);
+  const std::uint32_t listed = bbm::InUse(*this, d);
   for (std::uint32_t c = 0; c < 2; ++c) {
     std::uint8_t* head = Page(d, static_cast<int>(2 * c));
     std::uint8_t* states = Page(d, static_cast<int>(2 * c + 1));
@@ -149,22 +149,22 @@ bool BBMgr_SG_BBT::BadBlocksReadNotify() {
   for (auto& f : m_failed) f = false;
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
   bbm::SocketFailReport fails;
-  const std::uint16_t active = bbm::tableskip::ActiveDuts();
+  const std::uint16_t active = bbm::ActiveDuts();
   const std::uint32_t range = ImageRange();
   const std::uint32_t image = m_img_blocks < range ? m_img_blocks : range;
   std::uint32_t top[kSockets][2];
   for (int d = 0; d < kSockets; ++d) {
     m_built[d] = false;
-    top[d][0] = bbm::tableskip::HighGoodBlock(*this, d, 1);
-    top[d][1] = bbm::tableskip::HighGoodBlock(*this, d, 2);
+    top[d][0] = bbm::HighGoodBlock(*this, d, 1);
+    top[d][1] = bbm::HighGoodBlock(*this, d, 2);
     // The image's blocks of the range and both copies, each in its own good block.
-    const bool fits = static_cast<std::uint64_t>(bbm::tableskip::GoodBlocks(*this, d)) >=
+    const bool fits = static_cast<std::uint64_t>(bbm::GoodBlocks(*this, d)) >=
                       static_cast<std::uint64_t>(image) + 2;
     if (!fits && (active & (1u << d)) && !m_failed[d]) {
       m_failed[d] = true;
-      bbm::tableskip::FailSocket(m_flashapi_p, fails, d, bbm::tableskip::kLayoutDoesNotFit);
+      bbm::FailSocket(m_flashapi_p, fails, d, bbm::kLayoutDoesNotFit);
     }
-    for (std::uint32_t b = 0; b < m_dev_blocks; ++b) m_maps[d][b] = bbm::tableskip::kNoBlock;
+    for (std::uint32_t b = 0; b < m_dev_blocks; ++b) m_maps[d][b] = bbm::kNoBlock;
   }
   std::uint32_t out[kSockets];
   for (std::uint32_t l = 0; l < range; ++l) {
@@ -172,7 +172,7 @@ bool BBMgr_SG_BBT::BadBlocksReadNotify() {
     SkipTranslate(l, out, 0, __LINE__, kFile);
     for (int d = 0; d < kSockets; ++d) {
       // A block reaching the lower copy, or past it, maps nowhere.
-      if (m_failed[d] || top[d][1] == bbm::tableskip::kNoBlock || out[d] >= top[d][1]) continue;
+      if (m_failed[d] || top[d][1] == bbm::kNoBlock || out[d] >= top[d][1]) continue;
       m_maps[d][l] = out[d];
     }
   }
@@ -188,7 +188,7 @@ bool BBMgr_SG_BBT::BadBlocksReadNotify() {
 
 void BBMgr_SG_BBT::BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) {
   for (int d = 0; d < kSockets; ++d) {
-    out[d] = m_maps[d] && logical < m_dev_blocks ? m_maps[d][logical] : bbm::tableskip::kNoBlock;
+    out[d] = m_maps[d] && logical < m_dev_blocks ? m_maps[d][logical] : bbm::kNoBlock;
   }
 }
 
@@ -211,7 +211,7 @@ void BBMgr_SG_BBT::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MOD
   // Nothing goes to a socket where the block maps nowhere.
   bool unmapped = false;
   for (int d = 0; d < kSockets; ++d) {
-    if (m_maps[d] && block < m_dev_blocks && m_maps[d][block] == bbm::tableskip::kNoBlock) {
+    if (m_maps[d] && block < m_dev_blocks && m_maps[d][block] == bbm::kNoBlock) {
       unmapped = true;
     }
   }
@@ -219,7 +219,7 @@ void BBMgr_SG_BBT::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MOD
   std::uint8_t* shared = data[0];
   mode = DATA_MODE_PER_DUT;
   for (int d = 0; d < kSockets; ++d) {
-    const bool none = !m_maps[d] || block >= m_dev_blocks || m_maps[d][block] == bbm::tableskip::kNoBlock;
+    const bool none = !m_maps[d] || block >= m_dev_blocks || m_maps[d][block] == bbm::kNoBlock;
     data[d] = none ? nullptr : shared;
   }
 }

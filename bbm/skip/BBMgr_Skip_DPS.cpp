@@ -6,8 +6,8 @@
 #include <span>
 
 #include "bbm/BBSchemeRecord.h"
-#include "bbm/BBMgrSocketFail.h"
-#include "bbm/skip/TableSkipCommon.h"
+#include "bbm/common/SocketFailReport.h"
+#include "bbm/common/TablePages.h"
 #include "ecc/Hamming512.h"
 #include "include/ByteOrder.h"
 #include "platform/ose/ose.h"
@@ -89,13 +89,13 @@ bool BBMgr_Skip_DPS::BadBlocksReadNotify() {
   for (auto& f : m_failed) f = false;
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
   bbm::SocketFailReport fails;
-  const std::uint16_t active = bbm::tableskip::ActiveDuts();
+  const std::uint16_t active = bbm::ActiveDuts();
   const std::uint32_t n = NumBlocksProgGet();
   for (int d = 0; d < kSockets; ++d) {
     // The classic blocks and the four top blocks, each in its own good block.
-    if ((active & (1u << d)) && !m_failed[d] && bbm::tableskip::GoodBlocks(*this, d) < n) {
+    if ((active & (1u << d)) && !m_failed[d] && bbm::GoodBlocks(*this, d) < n) {
       m_failed[d] = true;
-      bbm::tableskip::FailSocket(m_flashapi_p, fails, d, bbm::tableskip::kLayoutDoesNotFit);
+      bbm::FailSocket(m_flashapi_p, fails, d, bbm::kLayoutDoesNotFit);
     }
   }
   return fails.StopAnswered();
@@ -112,15 +112,15 @@ void BBMgr_Skip_DPS::BlockNumTranslate_Skip(std::uint32_t logical, std::uint32_t
     SkipTranslate(logical, out, from, __LINE__, kFile);
   } else {
     const std::uint32_t t = n - logical;  // 1 to 4
-    for (int d = 0; d < kSockets; ++d) out[d] = bbm::tableskip::HighGoodBlock(*this, d, t);
+    for (int d = 0; d < kSockets; ++d) out[d] = bbm::HighGoodBlock(*this, d, t);
   }
   for (int d = 0; d < kSockets; ++d) {
-    if (m_failed[d]) out[d] = bbm::tableskip::kNoBlock;
+    if (m_failed[d]) out[d] = bbm::kNoBlock;
   }
 }
 
 void BBMgr_Skip_DPS::PatchDescriptor(int d, std::uint8_t* page) const {
-  const std::uint32_t listed = bbm::tableskip::InUse(*this, d);
+  const std::uint32_t listed = bbm::InUse(*this, d);
   const BadBlkTable* list = m_bad_blk_table[d];
   // Upward: one more for every listed block at or below the running value.
   auto up = [&](std::uint32_t v) {

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "bbm/BBSchemeRecord.h"
-#include "bbm/skip/TableSkipCommon.h"
+#include "bbm/common/TablePages.h"
 #include "ecc/Crc.h"
 #include "include/ByteOrder.h"
 #include "platform/ose/ose.h"
@@ -53,7 +53,7 @@ void BBMgr_Skip_HCC_EFFS::Initialize() {
     m_pages[d] = static_cast<std::uint8_t*>(m_flashapi_p->MemAlloc(m_page_bytes_hcc));
     if (!m_pages[d]) {
       FreePages();
-      Raise(EXC_RUNTIME, __LINE__, kFile, bbm::tableskip::kNoTableMemory);
+      Raise(EXC_RUNTIME, __LINE__, kFile, bbm::kNoTableMemory);
     }
     std::memset(m_pages[d], 0xFF, m_page_bytes_hcc);
   }
@@ -81,14 +81,14 @@ void BBMgr_Skip_HCC_EFFS::BuildPage(int d, std::uint32_t listed) {
 bool BBMgr_Skip_HCC_EFFS::BadBlocksReadNotify() {
   const bool stop = BadBlockMgr::BadBlocksReadNotify();
   bbm::SocketFailReport fails;
-  const std::uint16_t active = bbm::tableskip::ActiveDuts();
+  const std::uint16_t active = bbm::ActiveDuts();
   for (int d = 0; d < kSockets; ++d) {
     m_table_ok[d] = false;
     if (!m_pages[d]) continue;
-    const std::uint32_t listed = bbm::tableskip::InUse(*this, d);
+    const std::uint32_t listed = bbm::InUse(*this, d);
     if (listed > kTableCapacity) {
       if (active & (1u << d)) {
-        bbm::tableskip::FailSocket(m_flashapi_p, fails, d, bbm::tableskip::kTableDoesNotFit);
+        bbm::FailSocket(m_flashapi_p, fails, d, bbm::kTableDoesNotFit);
       }
       continue;
     }

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "bbm/BBSchemeRecord.h"
-#include "bbm/skip/TableSkipCommon.h"
+#include "bbm/common/TablePages.h"
 #include "ecc/Crc.h"
 #include "frame/LM_Phapi.h"
 #include "include/ByteOrder.h"
@@ -62,7 +62,7 @@ void BBMgr_Skip_PalmOne::Initialize() {
     s.high = static_cast<std::uint8_t*>(m_flashapi_p->MemAlloc(m_dev_blocks));
     if (!s.page || !s.list || !s.low || !s.high) {
       FreeAll();
-      Raise(EXC_RUNTIME, __LINE__, kFile, bbm::tableskip::kNoTableMemory);
+      Raise(EXC_RUNTIME, __LINE__, kFile, bbm::kNoTableMemory);
     }
     std::memset(s.page, 0xFF, m_page_sz_bytes);
     std::memset(s.list, 0xFF, 4 * static_cast<std::size_t>(m_list_room));
@@ -95,7 +95,7 @@ bool BBMgr_Skip_PalmOne::BadBlocksReadNotify() {
     Socket& s = m_sockets[d];
     s.table_ok = false;
     if (!s.page) continue;
-    const std::uint32_t listed = bbm::tableskip::InUse(*this, d);
+    const std::uint32_t listed = bbm::InUse(*this, d);
     std::uint32_t early = 0;
     for (std::uint32_t i = 0; i < listed; ++i) {
       if (m_bad_blk_table[d][i].blk >= 4) continue;
@@ -105,7 +105,7 @@ bool BBMgr_Skip_PalmOne::BadBlocksReadNotify() {
       fails.Fail(m_flashapi_p, d, text, 0, 1);
     }
     if (listed > TableCapacity() || listed > m_list_room) {
-      bbm::tableskip::FailSocket(m_flashapi_p, fails, d, bbm::tableskip::kTableDoesNotFit);
+      bbm::FailSocket(m_flashapi_p, fails, d, bbm::kTableDoesNotFit);
       continue;
     }
     for (std::uint32_t i = 0; i < listed; ++i) {

@@ -13,11 +13,11 @@
 
 #include <cstdint>
 
-#include "bbm/BBMgrSkipFamily.h"
-#include "bbm/BBMgrSocketFail.h"
+#include "bbm/skip/SkipFamily.h"
+#include "bbm/common/SocketFailReport.h"
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/BadBlockMgr.h"
-#include "bbm/BlockMarkMaskTable.h"
+#include "bbm/common/BlockMarkMaskTable.h"
 
 // The two translation forms and the classic block counts.
 #define BB_SKIP_OWN_TRANSLATION                                                                  \

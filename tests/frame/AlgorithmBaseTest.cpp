@@ -10,8 +10,8 @@
 #include "frame/NandDevice.h"
 #include "include/FlashAlg.h"
 #include "include/FlashAlg64.h"
-#include "platform/SimProgrammer.h"
-#include "platform/ViolationLog.h"
+#include "sim/SimProgrammer.h"
+#include "sim/ViolationLog.h"
 #include "platform/ose/ose.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "frame/LM_Phapi.h"
-#include "platform/AddressMap.h"
+#include "sim/AddressMap.h"
 #include "platform/hw/Cpu.h"
 #include "support/HostFixture.h"
 

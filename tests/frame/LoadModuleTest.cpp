@@ -9,9 +9,9 @@
 #include "frame/LM_Phapi.h"
 #include "frame/LoadModule.h"
 #include "include/FlashAlg.h"
-#include "platform/SimProgrammer.h"
-#include "platform/ViolationLog.h"
-#include "platform/ose/Kernel.h"
+#include "sim/SimProgrammer.h"
+#include "sim/ViolationLog.h"
+#include "sim/ose/Kernel.h"
 #include "platform/ose/ose.h"
 
 namespace {

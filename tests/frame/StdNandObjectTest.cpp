@@ -8,8 +8,8 @@
 #include "frame/LM_Phapi.h"
 #include "frame/NandDevice.h"
 #include "nand/StdNand.h"
-#include "platform/SimProgrammer.h"
-#include "platform/ViolationLog.h"
+#include "sim/SimProgrammer.h"
+#include "sim/ViolationLog.h"
 #include "platform/ose/ose.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "nand/NANDAPI.h"
-#include "platform/AddressMap.h"
+#include "sim/AddressMap.h"
 #include "support/AccelFixture.h"
 
 namespace {

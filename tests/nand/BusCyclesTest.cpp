@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "nand/NANDAPI.h"
-#include "platform/AddressMap.h"
+#include "sim/AddressMap.h"
 #include "support/FpgaFixture.h"
 
 namespace {
@@ -70,7 +70,7 @@ class BusCyclesTest : public FpgaFixture {
     if (bus) bus->DeleteObj();
     FpgaFixture::TearDown();
   }
-  sim::DatasheetDriver& drv() { return rig().Driver(); }
+  drive::DatasheetDriver& drv() { return rig().Driver(); }
 };
 
 TEST_F(BusCyclesTest, CommandCycleReachesEveryDeviceWithCleOnlyAroundTheStrobe) {
@@ -136,7 +136,7 @@ TEST_F(BusCyclesTest, AddrWriteSetGivesEachDutItsByte) {
 TEST_F(BusCyclesTest, ProgramWithPerSocketRowsLandsInEachDutsBlock) {
   Start();
   const auto data = Pattern(2112, 5);
-  const sim::DatasheetDriver::Rows rows = {7, 8, 4095, 1000};
+  const drive::DatasheetDriver::Rows rows = {7, 8, 4095, 1000};
   ASSERT_TRUE(drv().Erase(rows).Ok());
   ASSERT_TRUE(drv().Program(rows, 63, data.data(), 2112).Ok());
   for (int d = 0; d < 4; ++d) {
@@ -158,7 +158,7 @@ TEST_F(BusCyclesTest, WritePathsPutTheBufferBytesOnTheDevice) {
   for (const Case& k : {Case{"aligned", 0, 2112}, Case{"aligned 4", 4, 2048}, Case{"odd address", 1, 2112},
                         Case{"length 2047", 0, 2047}, Case{"length 2", 0, 2}, Case{"length 0", 0, 0}}) {
     std::memcpy(storage + k.offset, src.data(), k.length);
-    ASSERT_TRUE(drv().Program(sim::DatasheetDriver::Same(3), page, storage + k.offset, k.length).Ok())
+    ASSERT_TRUE(drv().Program(drive::DatasheetDriver::Same(3), page, storage + k.offset, k.length).Ok())
         << k.name;
     std::vector<std::uint8_t> expected(2112, 0xFF);
     std::copy(src.begin(), src.begin() + k.length, expected.begin());
@@ -181,10 +181,10 @@ class CompareTest : public BusCyclesTest {
     sim::FpgaConfig c;
     for (const auto& [dut, f] : flips) c.sockets[static_cast<std::size_t>(dut)].faults.flips.push_back(f);
     Start(c);
-    ASSERT_TRUE(drv().Erase(sim::DatasheetDriver::Same(kBlock)).Ok());
-    ASSERT_TRUE(drv().Program(sim::DatasheetDriver::Same(kBlock), kPage, data.data(), 2112).Ok());
+    ASSERT_TRUE(drv().Erase(drive::DatasheetDriver::Same(kBlock)).Ok());
+    ASSERT_TRUE(drv().Program(drive::DatasheetDriver::Same(kBlock), kPage, data.data(), 2112).Ok());
   }
-  void Open() { ASSERT_TRUE(drv().OpenPage(sim::DatasheetDriver::Same(kBlock), kPage).Ok()); }
+  void Open() { ASSERT_TRUE(drv().OpenPage(drive::DatasheetDriver::Same(kBlock), kPage).Ok()); }
   static sim::NandFaults::BitFlip Flip(std::uint32_t byte, std::uint8_t mask) {
     return {kBlock, kPage, byte, mask, false};
   }
@@ -217,8 +217,8 @@ TEST_F(CompareTest, PlainCompareSeesWrongContentsThatAWordSwapWouldHide) {
     std::swap(reversed[i], reversed[i + 3]);
     std::swap(reversed[i + 1], reversed[i + 2]);
   }
-  ASSERT_TRUE(drv().Program(sim::DatasheetDriver::Same(kBlock), kPage + 1, reversed.data(), 2112).Ok());
-  ASSERT_TRUE(drv().OpenPage(sim::DatasheetDriver::Same(kBlock), kPage + 1).Ok());
+  ASSERT_TRUE(drv().Program(drive::DatasheetDriver::Same(kBlock), kPage + 1, reversed.data(), 2112).Ok());
+  ASSERT_TRUE(drv().OpenPage(drive::DatasheetDriver::Same(kBlock), kPage + 1).Ok());
   EXPECT_EQ(bus->DataCompareBuff8(data.data(), 2112), 0x0F);
 }
 
@@ -268,7 +268,7 @@ TEST_F(CompareTest, CountingCompareAllowanceAndOutEntries) {
 TEST_F(CompareTest, StatusPollSeesBusyThenReady) {
   StartWithFlips({});
   drv().Command(0x60);
-  drv().RowAddress(sim::DatasheetDriver::Same(kBlock), 0);
+  drv().RowAddress(drive::DatasheetDriver::Same(kBlock), 0);
   drv().Command(0xD0);
   EXPECT_TRUE(drv().PollStatus().Ok());
   EXPECT_GT(drv().LastPollCount(), 1u);  // it saw busy first

@@ -17,9 +17,9 @@
 #include "frame/LM_Phapi.h"
 #include "include/FlashAlg.h"
 #include "nand/StdNand.h"
-#include "platform/JobRunner.h"
-#include "platform/SimProgrammer.h"
-#include "platform/ViolationLog.h"
+#include "sim/JobRunner.h"
+#include "sim/SimProgrammer.h"
+#include "sim/ViolationLog.h"
 #include "platform/ose/ose.h"
 
 namespace nandtest {
@@ -178,7 +178,7 @@ class NandRig {
   }
 
   sim::FpgaModel& Fpga() { return *prog->Fpga(); }
-  sim::NandDevice& Device(int dut) { return *prog->Fpga()->Device(dut); }
+  sim::NandChip& Device(int dut) { return *prog->Fpga()->Device(dut); }
 
   void Set(const std::string& name, const std::string& value) { host->SetSetting(name, value); }
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "SchemeDriver.h"
-#include "platform/JobRunner.h"
-#include "platform/SimProgrammer.h"
-#include "platform/ViolationLog.h"
+#include "sim/JobRunner.h"
+#include "sim/SimProgrammer.h"
+#include "sim/ViolationLog.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ struct Rig {
     sim::JobRunner runner(*prog);
     return runner.Run(job_spec);
   }
-  sim::NandDevice& Device(int dut) { return *prog->Fpga()->Device(dut); }
+  sim::NandChip& Device(int dut) { return *prog->Fpga()->Device(dut); }
 };
 
 std::string Describe(const sim::JobResult& r) {

@@ -134,7 +134,7 @@ struct Job {
   sim::SimHost::CallResult Blank() {
     return rig->host->Call(BLANK_CHECK, [&] { return rig->nand->BlankCheck(); });
   }
-  sim::NandDevice& Device(int d) { return rig->Device(d); }
+  sim::NandChip& Device(int d) { return rig->Device(d); }
   // The host's first failure record of a DUT as "op block page".
   std::string Failure(int d) {
     auto f = rig->host->FailureOf(d);

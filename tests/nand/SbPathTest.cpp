@@ -10,8 +10,8 @@
 #include "NandJobRig.h"
 #include "SchemeDriver.h"
 #include "include/SbStream.h"
-#include "platform/SimProgrammer.h"
-#include "platform/ViolationLog.h"
+#include "sim/SimProgrammer.h"
+#include "sim/ViolationLog.h"
 
 namespace nandtest {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "frame/LM_Phapi.h"
 #include "nand/NANDAPI.h"
-#include "platform/AddressMap.h"
+#include "sim/AddressMap.h"
 #include "support/AccelFixture.h"
 
 namespace {

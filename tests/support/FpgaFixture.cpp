@@ -31,8 +31,8 @@ NANDHardwareAPI* FpgaRig::MakeBus(bool init_pins) {
   return bus;
 }
 
-sim::DatasheetDriver& FpgaRig::Driver() {
-  if (!driver_) driver_ = std::make_unique<sim::DatasheetDriver>(*bus, host);
+drive::DatasheetDriver& FpgaRig::Driver() {
+  if (!driver_) driver_ = std::make_unique<drive::DatasheetDriver>(*bus, host);
   return *driver_;
 }
 

@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "nand/NANDAPI.h"
-#include "platform/ViolationLog.h"
-#include "platform/fpga/DatasheetDriver.h"
-#include "platform/fpga/FpgaModel.h"
-#include "platform/host/SimHost.h"
+#include "sim/ViolationLog.h"
+#include "tools/drive/DatasheetDriver.h"
+#include "sim/fpga/FpgaModel.h"
+#include "sim/host/SimHost.h"
 #include "platform/ose/ose.h"
 
 namespace testsupport {
@@ -44,7 +44,7 @@ class FpgaRig {
   NANDHardwareAPI* MakeBus(bool init_pins = true);
   // Supply 1 on, drivers connected, chip enable low, every device reset.
   void PowerUp();
-  sim::DatasheetDriver& Driver();
+  drive::DatasheetDriver& Driver();
 
   static bool TakeViolation(std::string_view kind, std::string_view part = {});
   static std::size_t TakeAll(std::string_view kind, std::string_view part = {});
@@ -53,7 +53,7 @@ class FpgaRig {
   NANDHardwareAPI* bus = nullptr;
 
  private:
-  std::unique_ptr<sim::DatasheetDriver> driver_;
+  std::unique_ptr<drive::DatasheetDriver> driver_;
 };
 
 class FpgaFixture : public ::testing::Test {

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ViolationLog.h"
-#include "platform/host/PlainRegisters.h"
-#include "platform/host/SimHost.h"
+#include "sim/ViolationLog.h"
+#include "sim/host/PlainRegisters.h"
+#include "sim/host/SimHost.h"
 #include "platform/ose/ose.h"
 
 namespace testsupport {

@@ -30,8 +30,8 @@
 
 #include "HostFixture.h"
 #include "bbm/BadBlockMgr.h"
-#include "platform/host/PlainRegisters.h"
-#include "platform/host/SimHost.h"
+#include "sim/host/PlainRegisters.h"
+#include "sim/host/SimHost.h"
 
 namespace bbmtest {
 

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "SimprogTableSkip.h"
-#include "platform/JobRunner.h"
-#include "platform/SimProgrammer.h"
-#include "platform/ViolationLog.h"
+#include "sim/JobRunner.h"
+#include "sim/SimProgrammer.h"
+#include "sim/ViolationLog.h"
 
 #include <cstdint>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/AddressMap.h"
+#include "sim/AddressMap.h"
 #include "tools/simprog/Command.h"
 #include "tools/simprog/Options.h"
 

@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "platform/fpga/AccelUnit.h"
+#include "sim/fpga/AccelUnit.h"
 
 namespace simprog {
 

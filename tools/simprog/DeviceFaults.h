@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/fpga/FpgaModel.h"
+#include "sim/fpga/FpgaModel.h"
 #include "tools/simprog/Options.h"
 
 namespace simprog {

@@ -8,7 +8,7 @@
 #include "frame/LM_Phapi.h"
 #include "frame/LoadModule.h"
 #include "include/FlashAlg.h"
-#include "platform/SimProgrammer.h"
+#include "sim/SimProgrammer.h"
 #include "tools/simprog/Command.h"
 #include "tools/simprog/Options.h"
 

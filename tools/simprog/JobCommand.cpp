@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/JobRunner.h"
-#include "platform/fpga/FpgaModel.h"
-#include "platform/fpga/NandDevice.h"
-#include "platform/SimProgrammer.h"
-#include "platform/ViolationLog.h"
+#include "sim/JobRunner.h"
+#include "sim/fpga/FpgaModel.h"
+#include "sim/chip/NandChip.h"
+#include "sim/SimProgrammer.h"
+#include "sim/ViolationLog.h"
 #include "tools/simprog/AccelFaults.h"
 #include "tools/simprog/Command.h"
 #include "tools/simprog/DeviceFaults.h"
@@ -220,9 +220,9 @@ int RunJob(const simprog::JobArgs& args, const std::vector<std::string>& accel_f
   config.fpga.accel = accel;
   // Each set's devices: the job's device options, with a stored device's
   // own bad blocks in its socket.
-  const std::array<sim::NandDeviceConfig, 4> job_devices = config.fpga.sockets;
+  const std::array<sim::NandChipConfig, 4> job_devices = config.fpga.sockets;
   auto set_devices = [&](std::size_t k) {
-    std::array<sim::NandDeviceConfig, 4> devices = job_devices;
+    std::array<sim::NandChipConfig, 4> devices = job_devices;
     for (int n = 1; n <= simprog::kSockets; ++n) {
       if (!stored[k][static_cast<std::size_t>(n)]) continue;
       auto& dc = devices[static_cast<std::size_t>(SocketToDut(n))];
@@ -237,7 +237,7 @@ int RunJob(const simprog::JobArgs& args, const std::vector<std::string>& accel_f
     job_spec.before_set = [&](sim::FpgaModel& fpga, std::size_t k) {
       if (k > 0) fpga.ReplaceDevices(set_devices(k));
       for (int n = 1; n <= simprog::kSockets; ++n) {
-        sim::NandDevice* dev = fpga.Device(SocketToDut(n));
+        sim::NandChip* dev = fpga.Device(SocketToDut(n));
         if (dev == nullptr || !stored[k][static_cast<std::size_t>(n)]) continue;
         for (const auto& [where, bytes] : stored[k][static_cast<std::size_t>(n)]->pages) {
           dev->StorePage(where.first, where.second, bytes);
@@ -246,7 +246,7 @@ int RunJob(const simprog::JobArgs& args, const std::vector<std::string>& accel_f
     };
     job_spec.after_set = [&](sim::FpgaModel& fpga, std::size_t k) {
       for (int n = 1; n <= simprog::kSockets; ++n) {
-        sim::NandDevice* dev = fpga.Device(SocketToDut(n));
+        sim::NandChip* dev = fpga.Device(SocketToDut(n));
         if (dev == nullptr) continue;
         simprog::StoredDevice out;
         out.factory_bad = fpga.Config().sockets[static_cast<std::size_t>(SocketToDut(n))].factory_bad;

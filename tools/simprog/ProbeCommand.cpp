@@ -15,10 +15,10 @@
 
 #include "frame/LM_Phapi.h"
 #include "nand/NANDAPI.h"
-#include "platform/SimProgrammer.h"
-#include "platform/ViolationLog.h"
-#include "platform/fpga/DatasheetDriver.h"
-#include "platform/AddressMap.h"
+#include "sim/SimProgrammer.h"
+#include "sim/ViolationLog.h"
+#include "tools/drive/DatasheetDriver.h"
+#include "sim/AddressMap.h"
 #include "tools/simprog/AccelFaults.h"
 #include "tools/simprog/Command.h"
 #include "tools/simprog/DeviceFaults.h"
@@ -192,7 +192,7 @@ class Probe {
     host_.SignalsEnable(true);
     bus_->PinSet(kPinCe, PIN_LOW);
     host_.WaitLong(1000);
-    driver_ = std::make_unique<sim::DatasheetDriver>(*bus_, host_);
+    driver_ = std::make_unique<drive::DatasheetDriver>(*bus_, host_);
     driver_->Reset();
   }
 
@@ -227,12 +227,12 @@ class Probe {
   // RAM or (Nand-SB) from the page RAM the mass-storage controller filled.
   int AccelPageTest() {
     live_ = job_duts_;
-    const auto rows = sim::DatasheetDriver::Same(spec_.block);
+    const auto rows = drive::DatasheetDriver::Same(spec_.block);
     const auto data = Pattern(spec_.block, spec_.page);
     const bool sb = bus_->IsSBSupported();
     bus_->SM_Clear();
     bus_->SM_ResetSwitchMask();
-    sim::DatasheetDriver::Result r = driver_->Erase(rows);
+    drive::DatasheetDriver::Result r = driver_->Erase(rows);
     Fail(static_cast<std::uint8_t>(r.failed | r.timed_out), "erase");
 
     std::uint32_t addr[5] = {0, 0, 0, 0, 0};
@@ -309,9 +309,9 @@ class Probe {
   int PageTest() {
     if (bus_->SpeedUpInstalled()) return AccelPageTest();
     live_ = job_duts_;
-    const auto rows = sim::DatasheetDriver::Same(spec_.block);
+    const auto rows = drive::DatasheetDriver::Same(spec_.block);
     const auto data = Pattern(spec_.block, spec_.page);
-    sim::DatasheetDriver::Result r = driver_->Erase(rows);
+    drive::DatasheetDriver::Result r = driver_->Erase(rows);
     Fail(static_cast<std::uint8_t>(r.failed | r.timed_out), "erase");
     if (live_ != 0) {
       r = driver_->Program(rows, spec_.page, data.data(), kPageBytes);
@@ -366,7 +366,7 @@ class Probe {
   sim::SimProgrammer prog_;
   sim::SimHost& host_;
   NANDHardwareAPI* bus_ = nullptr;
-  std::unique_ptr<sim::DatasheetDriver> driver_;
+  std::unique_ptr<drive::DatasheetDriver> driver_;
   std::uint8_t job_duts_ = 0;
   std::uint8_t live_ = 0;
   const char* failure_[4] = {nullptr, nullptr, nullptr, nullptr};

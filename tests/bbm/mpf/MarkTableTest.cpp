@@ -8,7 +8,7 @@
 
 #include "MpfTestUtil.h"
 #include "SchemeDriver.h"
-#include "bbm/BlockMarkMaskTable.h"
+#include "bbm/common/BlockMarkMaskTable.h"
 #include "bbm/BbmTestUtil.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "SchemeDriver.h"
-#include "platform/JobRunner.h"
-#include "platform/SimProgrammer.h"
-#include "platform/ViolationLog.h"
+#include "sim/JobRunner.h"
+#include "sim/SimProgrammer.h"
+#include "sim/ViolationLog.h"
 
 namespace {
 

@@ -1,0 +1,167 @@
+#include "bbm/common/BlockMarkMaskTable.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "frame/LM_Phapi.h"
+
+namespace bbm {
+namespace {
+
+[[noreturn]] void Fail(FlashProgAPI* host, std::uint16_t line, const char* file,
+                       const char* text) {
+  if (host) host->ExceptionThrow(EXC_RUNTIME, line, file, text);
+  LM_Phapi::ExceptionThrow(EXC_RUNTIME, line, file, text);
+  std::abort();
+}
+
+constexpr const char* kGeometryText = "Not supported NAND GEOMETRY ";
+constexpr const char* kWidthText = "device data width specified niether 16 nor 8!?";
+
+std::uint32_t MainBytes(const MarkGeometry& g) {
+  const std::uint64_t bytes = static_cast<std::uint64_t>(g.main_words) * (g.bus_bits / 8u);
+  return bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(bytes);
+}
+
+}  // namespace
+
+void BlockMarkMaskTable::Free(FlashProgAPI* host) {
+  if (codes_ && host) host->MemFree(codes_);
+  codes_ = nullptr;
+  size_ = 0;
+}
+
+void BlockMarkMaskTable::Allocate(FlashProgAPI* host, std::uint32_t entries, const char* file) {
+  auto* codes = static_cast<std::uint16_t*>(host->MemAlloc(entries * 2u));
+  if (!codes) Fail(host, __LINE__, file, "No enough memory for the bad block mark table");
+  for (std::uint32_t i = 0; i + 1 < entries; ++i) codes[i] = kMarkNone;
+  codes[entries - 1] = kMarkEnd;
+  codes_ = codes;
+  size_ = entries;
+}
+
+void BlockMarkMaskTable::ApplyMarkSettings(FlashProgAPI* host, const MarkGeometry& g,
+                                           const char* file) {
+  std::uint32_t valid = 0, offset = 0, masks = 0;
+  host->SFValueGet("Special BB Mark Valid", &valid);
+  host->SFValueGet("Bad Block Marker Offset", &offset);
+  host->SFValueGet("Bad Block Mark Masks", &masks);
+  // The extra position must lie before the end entry.
+  auto check_offset = [&] {
+    if (offset >= size_ - 1) {
+      const char* text = "the value of 'Bad Block Marker Offset' is over range!";
+      LM_Phapi::Post2EvtLog(text);
+      Fail(host, __LINE__, file, text);
+    }
+  };
+  // Entry 5 marks the second position of small pages; every table these
+  // builders make is longer than six entries.
+  if (g.bus_bits == 8) {
+    codes_[0] = kMarkByte;
+    if (g.main_words == 512) codes_[5] = kMarkByte;
+    if (valid) {
+      check_offset();
+      codes_[offset] = kMarkByte;
+    }
+  } else if (g.bus_bits == 16) {
+    codes_[0] = kMarkLowByte;
+    if (g.main_words == 256) codes_[5] = kMarkLowByte;
+    if (valid) {
+      check_offset();
+      codes_[offset] = kMarkLowByte;
+      const std::uint16_t code = masks == 1 ? kMarkByte : masks == 2 ? kMarkMask5 : 0;
+      if (code) {
+        codes_[offset] = code;
+        codes_[0] = code;
+        if (g.main_words == 256) codes_[5] = code;
+      }
+    }
+  } else {
+    Fail(host, __LINE__, file, kWidthText);
+  }
+}
+
+void BlockMarkMaskTable::BuildPerSpareWord(FlashProgAPI* host, const MarkGeometry& g,
+                                           const char* file) {
+  if (Built()) return;
+  const std::uint32_t main = MainBytes(g);
+  // At least the two mark positions and the end entry; at most a spare area
+  // any device has.
+  if ((main != 512 && main != 2048 && main != 4096) || g.spare_words < 7 ||
+      g.spare_words > 4096) {
+    Fail(host, __LINE__, file, kGeometryText);
+  }
+  Allocate(host, g.spare_words, file);
+  ApplyMarkSettings(host, g, file);
+}
+
+void BlockMarkMaskTable::BuildFixed64(FlashProgAPI* host, const MarkGeometry& g,
+                                      const char* file) {
+  if (Built()) return;
+  Allocate(host, 64, file);
+  ApplyMarkSettings(host, g, file);
+}
+
+void BlockMarkMaskTable::BuildByPage(FlashProgAPI* host, const MarkGeometry& g,
+                                     const char* file) {
+  if (Built()) return;
+  std::uint32_t entries = 0;
+  switch (MainBytes(g)) {
+    case 512: entries = 16; break;
+    case 2048: entries = 64; break;
+    case 4096: entries = 224; break;
+    default: Fail(host, __LINE__, file, kGeometryText);
+  }
+  Allocate(host, entries, file);
+  ApplyMarkSettings(host, g, file);
+}
+
+void BlockMarkMaskTable::BuildNine(FlashProgAPI* host, const MarkGeometry& g, const char* file) {
+  if (Built()) return;
+  Allocate(host, 9, file);
+  std::uint16_t code = 0;
+  if (g.bus_bits == 8) {
+    code = kMarkByte;
+  } else if (g.bus_bits == 16) {
+    code = kMarkLowByte;
+  } else {
+    Fail(host, __LINE__, file, kWidthText);
+  }
+  codes_[0] = code;
+  codes_[5] = code;
+  codes_[6] = kMarkEnd;  // entries 7 and 8 are never read
+}
+
+void BlockMarkMaskTable::BuildInfinion(FlashProgAPI* host, const MarkGeometry& g,
+                                       const char* file) {
+  if (Built()) return;
+  Allocate(host, 55, file);
+  if (g.bus_bits == 8) {
+    codes_[0] = kMarkByte;
+    codes_[52] = kMarkByte;
+    codes_[53] = kMarkByte;
+  } else if (g.bus_bits == 16) {
+    codes_[0] = kMarkLowByte;
+    codes_[26] = kMarkLowByte;
+    codes_[27] = kMarkLowByte;
+    codes_[28] = kMarkEnd;
+  } else {
+    Fail(host, __LINE__, file, kWidthText);
+  }
+}
+
+}  // namespace bbm
+
+namespace bbm {
+
+void BlockMarkMaskTable::BuildCodes(FlashProgAPI* host, std::uint32_t entries,
+                                    const MarkAt* marks, std::size_t count, const char* file) {
+  if (Built()) return;
+  bool fits = entries >= 2 && entries <= 4096;
+  for (std::size_t i = 0; fits && i < count; ++i) fits = marks[i].index + 1 < entries;
+  if (!fits) Fail(host, __LINE__, file, kGeometryText);
+  Allocate(host, entries, file);
+  for (std::size_t i = 0; i < count; ++i) codes_[marks[i].index] = marks[i].code;
+}
+
+}  // namespace bbm
