@@ -7,17 +7,11 @@
 
 #include "frame/AdapterTable.h"
 #include "frame/DeviceRecords.h"
+#include "include/DeviceGeometry.h"
 
 class MoxAlgorithm;
 
 namespace nanddev {
-
-inline constexpr std::uint32_t kBlocks = 4096;
-inline constexpr std::uint32_t kPagesPerBlock = 64;
-inline constexpr std::uint32_t kPageMainBytes = 2048;
-inline constexpr std::uint32_t kPageSpareBytes = 64;
-inline constexpr std::uint32_t kPageBytes = kPageMainBytes + kPageSpareBytes;
-inline constexpr std::uint32_t kBlockBytes = kPageBytes * kPagesPerBlock;  // 135168
 
 constexpr std::array<DEVSECTORS, kBlocks> MakeSectors() {
   std::array<DEVSECTORS, kBlocks> s{};

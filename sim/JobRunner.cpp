@@ -43,7 +43,7 @@ std::vector<JobResult> JobRunner::RunSets(const JobSpec& job_spec) {
   for (const auto& [name, text] : job_spec.settings) host.SetSetting(name, text);
   host.SetSocketsInJob(job_spec.duts);
   if (job_spec.read_dut >= 0) host.SetReadDut(job_spec.read_dut);
-  const std::uint64_t block_bytes = std::uint64_t{kNandPagesPerBlock} * kNandPageBytes;
+  const std::uint64_t block_bytes = std::uint64_t{nanddev::kPagesPerBlock} * nanddev::kPageBytes;
   std::uint32_t image_blocks = 0;
   const bool sparse = !job_spec.image_at.empty();
   if (sparse) {

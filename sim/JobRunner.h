@@ -16,6 +16,7 @@
 #include "include/FlashProgAPI.h"
 #include "sim/SimProgrammer.h"
 #include "sim/host/SimHost.h"
+#include "include/DeviceGeometry.h"
 
 namespace sim {
 
@@ -74,7 +75,7 @@ struct JobSpec {
   std::optional<std::uint64_t> image_size;
 };
 
-inline constexpr std::uint32_t kImageBlocks = 4096;
+inline constexpr std::uint32_t kImageBlocks = nanddev::kBlocks;
 
 struct JobResult {
   struct Socket {

@@ -31,17 +31,17 @@ NandChip::NandChip(int dut, const NandChipConfig& config, const NandBusyTicks& t
   // Factory bad blocks: main data as configured, the mark byte 0x00 on the
   // mark pages (spare byte 0 unless the block's mark sits elsewhere).
   for (std::uint32_t block : config_.factory_bad) {
-    if (block >= kNandBlocks) continue;
+    if (block >= nanddev::kBlocks) continue;
     std::size_t mark = 0;
     if (auto at = config_.bad_mark_byte.find(block); at != config_.bad_mark_byte.end()) {
-      mark = std::min<std::size_t>(at->second, kNandPageBytes - kNandMainBytes - 1);
+      mark = std::min<std::size_t>(at->second, nanddev::kPageBytes - nanddev::kPageMainBytes - 1);
     }
-    for (std::uint32_t page = 0; page < kNandPagesPerBlock; ++page) {
-      std::vector<std::uint8_t> bytes(kNandPageBytes, 0xFF);
-      std::fill(bytes.begin(), bytes.begin() + kNandMainBytes, config_.bad_main_fill);
+    for (std::uint32_t page = 0; page < nanddev::kPagesPerBlock; ++page) {
+      std::vector<std::uint8_t> bytes(nanddev::kPageBytes, 0xFF);
+      std::fill(bytes.begin(), bytes.begin() + nanddev::kPageMainBytes, config_.bad_main_fill);
       if (std::find(config_.bad_mark_pages.begin(), config_.bad_mark_pages.end(), page) !=
           config_.bad_mark_pages.end()) {
-        bytes[kNandMainBytes + mark] = 0x00;
+        bytes[nanddev::kPageMainBytes + mark] = 0x00;
       }
       StorePage(block, page, bytes);
     }
@@ -144,7 +144,7 @@ bool NandChip::DecodeRow(std::uint32_t& block, std::uint32_t& page, std::size_t 
   }
   std::uint32_t row = addr_[first] | (static_cast<std::uint32_t>(addr_[first + 1]) << 8) |
                       (static_cast<std::uint32_t>(r3 & 0x03) << 16);
-  page = row & (kNandPagesPerBlock - 1);
+  page = row & (nanddev::kPagesPerBlock - 1);
   block = row >> 6;
   return true;
 }
@@ -155,7 +155,7 @@ bool NandChip::DecodeFull(std::uint32_t& column, std::uint32_t& block, std::uint
     return false;
   }
   column = addr_[0] | (static_cast<std::uint32_t>(addr_[1] & 0x0F) << 8);
-  if (column >= kNandPageBytes) {
+  if (column >= nanddev::kPageBytes) {
     Violation("column " + std::to_string(column) + " beyond the page");
     return false;
   }
@@ -173,18 +173,18 @@ void NandChip::LoadPageForRead(std::uint32_t block, std::uint32_t page) {
   std::array<unsigned, 4> sector_bits{};
   const bool ecc = OnDieEccOn();
   auto sector_of = [](std::uint32_t byte) {
-    return byte < kNandMainBytes ? byte / 512 : (byte - kNandMainBytes) / 16;
+    return byte < nanddev::kPageMainBytes ? byte / 512 : (byte - nanddev::kPageMainBytes) / 16;
   };
   if (ecc) {
     for (const auto& f : config_.faults.flips) {
-      if (!f.stored && f.block == block && f.page == page && f.byte < kNandPageBytes) {
+      if (!f.stored && f.block == block && f.page == page && f.byte < nanddev::kPageBytes) {
         sector_bits[sector_of(f.byte)] += static_cast<unsigned>(std::popcount(f.mask));
       }
     }
   }
   ecc_rewrite_ = false;
   for (const auto& f : config_.faults.flips) {
-    if (!f.stored && f.block == block && f.page == page && f.byte < kNandPageBytes) {
+    if (!f.stored && f.block == block && f.page == page && f.byte < nanddev::kPageBytes) {
       const unsigned bits = sector_bits[sector_of(f.byte)];
       if (ecc && bits <= config_.on_die_ecc_bits) {
         if (bits >= config_.on_die_ecc_rewrite) ecc_rewrite_ = true;
@@ -223,14 +223,14 @@ void NandChip::FinishProgram() {
   if (fails && !config_.failed_program_changes_page) return;
 
   std::vector<std::uint8_t> page = PageContents(op_block_, op_page_);
-  for (std::size_t i = 0; i < kNandPageBytes; ++i) page[i] &= reg_[i];
+  for (std::size_t i = 0; i < nanddev::kPageBytes; ++i) page[i] &= reg_[i];
   for (const auto& f : config_.faults.flips) {
-    if (f.stored && f.block == op_block_ && f.page == op_page_ && f.byte < kNandPageBytes) {
+    if (f.stored && f.block == op_block_ && f.page == op_page_ && f.byte < nanddev::kPageBytes) {
       page[f.byte] ^= f.mask;
     }
   }
   if (OnDieEccOn() && !fails) {
-    for (std::uint32_t k = 0; k < 4; ++k) OnDieParity(page, k, page.data() + kNandMainBytes + 16 * k + 8);
+    for (std::uint32_t k = 0; k < 4; ++k) OnDieParity(page, k, page.data() + nanddev::kPageMainBytes + 16 * k + 8);
   }
   StorePage(op_block_, op_page_, page);
 }
@@ -242,9 +242,9 @@ void NandChip::FinishErase() {
   fail_ = fails;
   if (fails && !config_.failed_erase_changes_block) return;
   const std::uint32_t first = RowKey(op_block_, 0);
-  pages_.erase(pages_.lower_bound(first), pages_.lower_bound(first + kNandPagesPerBlock));
+  pages_.erase(pages_.lower_bound(first), pages_.lower_bound(first + nanddev::kPagesPerBlock));
   program_counts_.erase(program_counts_.lower_bound(first),
-                        program_counts_.lower_bound(first + kNandPagesPerBlock));
+                        program_counts_.lower_bound(first + nanddev::kPagesPerBlock));
   highest_page_.erase(op_block_);
 }
 
@@ -463,7 +463,7 @@ void NandChip::DataInSlow(std::uint8_t data) {
   }
   if (phase_ == Phase::kProgAddr && addr_.size() == 5) phase_ = Phase::kProgData;
   if (phase_ == Phase::kProgData) {
-    if (column_ >= kNandPageBytes) {
+    if (column_ >= nanddev::kPageBytes) {
       Violation("data input past the end of the page");
       return;
     }
@@ -517,7 +517,7 @@ std::uint8_t NandChip::DataOutSlow() {
       Violation("data output without a preceding READ 0x00 ... 0x30");
       return 0xFF;
   }
-  if (column_ >= kNandPageBytes) {
+  if (column_ >= nanddev::kPageBytes) {
     Violation("data output past the end of the page");
     return 0xFF;
   }
@@ -530,13 +530,13 @@ const std::array<std::uint8_t, 4>& NandChip::Features(std::uint8_t address) {
 
 std::vector<std::uint8_t> NandChip::PageContents(std::uint32_t block, std::uint32_t page) const {
   auto it = pages_.find(RowKey(block, page));
-  if (it == pages_.end()) return std::vector<std::uint8_t>(kNandPageBytes, 0xFF);
+  if (it == pages_.end()) return std::vector<std::uint8_t>(nanddev::kPageBytes, 0xFF);
   return it->second;
 }
 
 void NandChip::StorePage(std::uint32_t block, std::uint32_t page,
                            const std::vector<std::uint8_t>& bytes) {
-  if (block >= kNandBlocks || page >= kNandPagesPerBlock || bytes.size() != kNandPageBytes) return;
+  if (block >= nanddev::kBlocks || page >= nanddev::kPagesPerBlock || bytes.size() != nanddev::kPageBytes) return;
   const std::uint32_t key = RowKey(block, page);
   if (AllErased(bytes.data(), bytes.size())) {
     pages_.erase(key);

@@ -14,13 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace sim {
+#include "include/DeviceGeometry.h"
 
-inline constexpr std::uint32_t kNandBlocks = 4096;
-inline constexpr std::uint32_t kNandPagesPerBlock = 64;
-inline constexpr std::uint32_t kNandMainBytes = 2048;
-inline constexpr std::uint32_t kNandSpareBytes = 64;
-inline constexpr std::uint32_t kNandPageBytes = kNandMainBytes + kNandSpareBytes;  // 2112
+namespace sim {
 
 // Busy times in model ticks (one tick per register access, plus the host's
 // wait counts).
@@ -110,7 +106,7 @@ class NandChip {
   void DataIn(std::uint8_t data) {
     // Page data input never overlaps a busy time: every command that starts
     // one leaves the data-input phase.
-    if (phase_ == Phase::kProgData && column_ < kNandPageBytes && powered_) {
+    if (phase_ == Phase::kProgData && column_ < nanddev::kPageBytes && powered_) {
       ++cycles_;
       reg_[column_++] = data;
       return;
@@ -119,7 +115,7 @@ class NandChip {
   }
   std::uint8_t DataOut() {
     if (powered_ && phase_ == Phase::kReadData && pending_ == Pending::kNone &&
-        column_ < kNandPageBytes) {
+        column_ < nanddev::kPageBytes) {
       ++cycles_;
       return reg_[column_++];
     }
@@ -179,7 +175,7 @@ class NandChip {
   void FinishErase();
   bool FactoryBad(std::uint32_t block) const { return config_.factory_bad.count(block) != 0; }
   std::uint32_t RowKey(std::uint32_t block, std::uint32_t page) const {
-    return block * kNandPagesPerBlock + page;
+    return block * nanddev::kPagesPerBlock + page;
   }
 
   int dut_;
@@ -195,7 +191,7 @@ class NandChip {
   bool resume_possible_ = false;  // 0x00 after a status read may resume output
   bool array_data_valid_ = false;
   std::vector<std::uint8_t> addr_;
-  std::array<std::uint8_t, kNandPageBytes> reg_{};
+  std::array<std::uint8_t, nanddev::kPageBytes> reg_{};
   std::uint32_t column_ = 0;
   std::uint32_t op_block_ = 0;
   std::uint32_t op_page_ = 0;

@@ -24,12 +24,13 @@
 #include "include/FlashProgAPI.h"
 #include "sim/ViolationLog.h"
 #include "sim/host/HostHardware.h"
+#include "include/DeviceGeometry.h"
 
 namespace sim {
 
 class SimHost : public FlashProgAPI {
  public:
-  static constexpr std::uint32_t kSelectionBlocks = 4096;   // one bit per device block
+  static constexpr std::uint32_t kSelectionBlocks = nanddev::kBlocks;  // one bit per device block
   static constexpr std::uint32_t kDefaultWorkSpace = 1u << 20;
   static constexpr std::size_t kEventLineMax = 85;
   static constexpr std::uint8_t kAllDuts = 0x0F;

@@ -17,7 +17,7 @@ namespace nandtest {
 namespace {
 
 constexpr std::uint32_t kTestSchemeId = 0xFF02;
-constexpr std::size_t kPage = sim::kNandPageBytes;
+constexpr std::size_t kPage = nanddev::kPageBytes;
 constexpr std::size_t kBlockBytes = 64 * kPage;
 
 // What the test scheme answers; one per process.
@@ -77,7 +77,7 @@ const int kTestRegistered = BadBlockMgr::AddBBScheme(&TestScheme::Query);
 
 std::vector<std::uint8_t> Image(std::uint32_t blocks) {
   auto img = bbmtest::PatternImage(blocks);
-  for (std::size_t at = sim::kNandMainBytes; at < img.size(); at += kPage) img[at] = 0xFF;
+  for (std::size_t at = nanddev::kPageMainBytes; at < img.size(); at += kPage) img[at] = 0xFF;
   return img;
 }
 

@@ -16,8 +16,8 @@ TEST(StdNandMarkSetup, ASchemeOffsetOfZeroKeepsTheSettingsPosition) {
   sim::FpgaConfig fpga;
   fpga.sockets[0].factory_bad = {40};  // marked at spare byte 0: not where the scan looks
   NandRig rig(fpga);
-  std::vector<std::uint8_t> page(sim::kNandPageBytes, 0xFF);
-  page[sim::kNandMainBytes + 5] = 0x00;
+  std::vector<std::uint8_t> page(nanddev::kPageBytes, 0xFF);
+  page[nanddev::kPageMainBytes + 5] = 0x00;
   rig.Device(2).StorePage(41, 1, page);
   rig.Set("Bad block handling type", std::to_string(kProbeSchemeId));
   rig.Set("BB: mark position", "5");

@@ -16,12 +16,12 @@ namespace {
 
 using Reported = std::vector<std::pair<std::uint16_t, std::uint32_t>>;
 
-std::vector<std::uint8_t> ErasedPage() { return std::vector<std::uint8_t>(sim::kNandPageBytes, 0xFF); }
+std::vector<std::uint8_t> ErasedPage() { return std::vector<std::uint8_t>(nanddev::kPageBytes, 0xFF); }
 
 // A page whose spare byte `at` holds `value`.
 std::vector<std::uint8_t> SpareByte(std::uint32_t at, std::uint8_t value) {
   auto p = ErasedPage();
-  p[sim::kNandMainBytes + at] = value;
+  p[nanddev::kPageMainBytes + at] = value;
   return p;
 }
 
@@ -192,7 +192,7 @@ TEST(StdNandScan, TableStyle) {
     NandRig rig(fpga);
     for (int d = 0; d < 4; ++d) {
       for (int i : {0, 2}) {
-        std::vector<std::uint8_t> page(sim::kNandPageBytes);
+        std::vector<std::uint8_t> page(nanddev::kPageBytes);
         for (std::size_t k = 0; k < page.size(); ++k) page[k] = static_cast<std::uint8_t>(k * 3 + d * 17 + i);
         rig.Device(d).StorePage(static_cast<std::uint32_t>(4000 + i), static_cast<std::uint32_t>(5 + i), page);
       }

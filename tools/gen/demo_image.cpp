@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "include/DeviceGeometry.h"
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: demo_image BLOCKS OUT\n");
@@ -16,8 +18,8 @@ int main(int argc, char** argv) {
   }
   char* end = nullptr;
   const unsigned long blocks = std::strtoul(argv[1], &end, 10);
-  if (end == argv[1] || *end != '\0' || blocks == 0 || blocks > 4096) {
-    std::fprintf(stderr, "demo_image: BLOCKS must be 1 to 4096\n");
+  if (end == argv[1] || *end != '\0' || blocks == 0 || blocks > nanddev::kBlocks) {
+    std::fprintf(stderr, "demo_image: BLOCKS must be 1 to %u\n", nanddev::kBlocks);
     return 64;
   }
   std::FILE* out = std::fopen(argv[2], "wb");
@@ -25,19 +27,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "demo_image: cannot write '%s'\n", argv[2]);
     return 64;
   }
-  std::vector<unsigned char> page(2048 + 64);
+  std::vector<unsigned char> page(nanddev::kPageBytes);
   for (unsigned long b = 0; b < blocks; ++b) {
-    for (unsigned p = 0; p < 64; ++p) {
-      for (std::size_t i = 0; i < 2048; i += 4) {
+    for (unsigned p = 0; p < nanddev::kPagesPerBlock; ++p) {
+      for (std::size_t i = 0; i < nanddev::kPageMainBytes; i += 4) {
         page[i] = static_cast<unsigned char>(b >> 8);
         page[i + 1] = static_cast<unsigned char>(b & 0xFF);
         page[i + 2] = static_cast<unsigned char>(p);
         page[i + 3] = 0xA5;
       }
-      for (std::size_t i = 2048; i < page.size(); ++i) page[i] = 0xFF;
-      page[2049] = static_cast<unsigned char>(b >> 8);
-      page[2050] = static_cast<unsigned char>(b & 0xFF);
-      page[2051] = static_cast<unsigned char>(p);
+      unsigned char* spare = page.data() + nanddev::kPageMainBytes;
+      for (std::size_t i = 0; i < nanddev::kPageSpareBytes; ++i) spare[i] = 0xFF;
+      spare[1] = static_cast<unsigned char>(b >> 8);
+      spare[2] = static_cast<unsigned char>(b & 0xFF);
+      spare[3] = static_cast<unsigned char>(p);
       std::fwrite(page.data(), 1, page.size(), out);
     }
   }

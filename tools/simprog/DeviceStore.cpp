@@ -13,7 +13,7 @@ namespace simprog {
 namespace {
 
 constexpr char kMagic[8] = {'S', 'I', 'M', 'N', 'A', 'N', 'D', '1'};
-constexpr std::size_t kPageBytes = 2048 + kSpareBytes;
+constexpr std::size_t kPageBytes = nanddev::kPageBytes;
 constexpr std::size_t kRecordBytes = 8 + kPageBytes;
 
 [[noreturn]] void Malformed(const std::filesystem::path& p, const std::string& why) {

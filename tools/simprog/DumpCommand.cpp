@@ -41,7 +41,7 @@ SIMPROG_COMMAND(simprog::Command{
                                     args->devices + "'");
         }
         const simprog::StoredDevice dev = simprog::LoadStoredDevice(args->devices, socket);
-        const std::vector<std::uint8_t> erased(2048 + simprog::kSpareBytes, 0xFF);
+        const std::vector<std::uint8_t> erased(nanddev::kPageBytes, 0xFF);
         for (std::uint32_t b = range.first; b <= range.last; ++b) {
           for (std::uint32_t p = 0; p < simprog::kPagesPerBlock; ++p) {
             if (page && *page != p) continue;

@@ -27,7 +27,7 @@ namespace {
 
 using simprog::SocketToDut;
 
-constexpr std::uint64_t kBlockBytes = std::uint64_t{simprog::kPagesPerBlock} * (2048 + simprog::kSpareBytes);
+constexpr std::uint64_t kBlockBytes = nanddev::kBlockBytes;
 constexpr std::uint64_t kDeviceBytes = std::uint64_t{simprog::kDeviceBlocks} * kBlockBytes;
 
 std::vector<std::uint8_t> ReadImage(const std::string& path, const std::string& option = "--image") {
@@ -251,8 +251,8 @@ int RunJob(const simprog::JobArgs& args, const std::vector<std::string>& accel_f
         simprog::StoredDevice out;
         out.factory_bad = fpga.Config().sockets[static_cast<std::size_t>(SocketToDut(n))].factory_bad;
         out.mark_byte = fpga.Config().sockets[static_cast<std::size_t>(SocketToDut(n))].bad_mark_byte;
-        for (std::uint32_t b = 0; b < sim::kNandBlocks; ++b) {
-          for (std::uint32_t p = 0; p < sim::kNandPagesPerBlock; ++p) {
+        for (std::uint32_t b = 0; b < nanddev::kBlocks; ++b) {
+          for (std::uint32_t p = 0; p < nanddev::kPagesPerBlock; ++p) {
             if (dev->IsStored(b, p)) out.pages.emplace(std::make_pair(b, p), dev->PageContents(b, p));
           }
         }

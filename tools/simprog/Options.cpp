@@ -301,7 +301,7 @@ JobSetup CheckJobArgs(const JobArgs& a) {
   }
   if (!a.image_size.empty()) {
     s.image_size = ParseNumber(a.image_size, "--image-size",
-                               std::uint64_t{kDeviceBlocks} * kPagesPerBlock * (2048 + kSpareBytes));
+                               std::uint64_t{nanddev::kBlocks} * nanddev::kBlockBytes);
   }
   for (const auto& t : a.select) s.select.push_back(ParseBlockRange(t, "--select"));
   for (const auto& t : a.deselect) s.deselect.push_back(ParseBlockRange(t, "--deselect"));

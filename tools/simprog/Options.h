@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "tools/simprog/Command.h"
+#include "include/DeviceGeometry.h"
 
 namespace simprog {
 
-inline constexpr std::uint32_t kDeviceBlocks = 4096;
-inline constexpr std::uint32_t kPagesPerBlock = 64;
-inline constexpr std::uint32_t kSpareBytes = 64;
+inline constexpr std::uint32_t kDeviceBlocks = nanddev::kBlocks;
+inline constexpr std::uint32_t kPagesPerBlock = nanddev::kPagesPerBlock;
+inline constexpr std::uint32_t kSpareBytes = nanddev::kPageSpareBytes;
 inline constexpr int kSockets = 4;
 
 // A decimal or 0x-hexadecimal number no larger than max. what names the

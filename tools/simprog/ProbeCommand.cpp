@@ -23,6 +23,7 @@
 #include "tools/simprog/Command.h"
 #include "tools/simprog/DeviceFaults.h"
 #include "tools/simprog/Options.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ constexpr PIN_NAME_E kPinWe = 10;
 constexpr PIN_NAME_E kPinOe = 9;
 constexpr PIN_NAME_E kPinAle = 188;
 constexpr PIN_NAME_E kPinCle = 189;
-constexpr std::uint32_t kPageBytes = 2112;
+constexpr std::uint32_t kPageBytes = nanddev::kPageBytes;
 
 struct ProbeArgs {
   std::string fpga;

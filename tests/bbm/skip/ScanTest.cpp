@@ -14,8 +14,8 @@ using nandtest::NandRig;
 using nandtest::NoViolations;
 
 std::vector<std::uint8_t> SpareByte(std::uint32_t at, std::uint8_t value) {
-  std::vector<std::uint8_t> p(sim::kNandPageBytes, 0xFF);
-  p[sim::kNandMainBytes + at] = value;
+  std::vector<std::uint8_t> p(nanddev::kPageBytes, 0xFF);
+  p[nanddev::kPageMainBytes + at] = value;
   return p;
 }
 
