@@ -1,6 +1,21 @@
-// Registry record of BBMgr_Monahans. The scheme is not built yet: choosing it ends
-// set-up with "Error constructing BadBlocking Scheme" before anything is
-// erased or programmed.
-#include "bbm/BBSchemeRecord.h"
+// Monahans BBM: the relocation table with ECC_Monahans_6BYTE per sector
+// while "Spare area" is set.
+#include "bbm/rba/BBMgr_Monahans.h"
 
-BB_SCHEME_PLACEHOLDER(0x6C, "Monahans BBM", "..\\BBMgr_Monahans");
+#include "bbm/BBSchemeRecord.h"
+#include "platform/ose/ose.h"
+
+namespace {
+
+const BBMgr_RelocationTableLayout::Policy kPolicy{
+    "BBMgr_Monahans", "..\\BBMgr_Monahans",
+    BBMgr_RelocationTableLayout::Policy::Settings::kMonahans, &bbm::rba::kHamming6Writer, false};
+
+}  // namespace
+
+BBMgr_Monahans::BBMgr_Monahans(BB_SCHEME_CTOR_PARAMS)
+    : BBMgr_RelocationTableLayout(BB_SCHEME_CTOR_ARGS, kPolicy) {}
+
+BBMgr_Monahans::~BBMgr_Monahans() { dbgprintf("BBMgr_Monahans: dtor\n"); }
+
+BB_SCHEME_RECORD(0x6C, "Monahans BBM", "..\\BBMgr_Monahans", &BBMgr_Monahans::Construct);

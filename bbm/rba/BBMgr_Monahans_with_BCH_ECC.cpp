@@ -1,6 +1,24 @@
-// Registry record of BBMgr_Monahans_with_BCH_ECC. The scheme is not built yet: choosing it ends
-// set-up with "Error constructing BadBlocking Scheme" before anything is
-// erased or programmed.
-#include "bbm/BBSchemeRecord.h"
+// Monahans with BCH ECC: the relocation table with the boot ROM's 30-byte BCH
+// code over the page; its traces are those of BBMgr_Monahans.
+#include "bbm/rba/BBMgr_Monahans.h"
 
-BB_SCHEME_PLACEHOLDER(0xF8, "Monahans with BCH ECC", "..\\BBMgr_Monahans_with_BCH_ECC");
+#include "bbm/BBSchemeRecord.h"
+#include "platform/ose/ose.h"
+
+namespace {
+
+const BBMgr_RelocationTableLayout::Policy kPolicy{
+    "BBMgr_Monahans", "..\\BBMgr_Monahans_with_BCH_ECC",
+    BBMgr_RelocationTableLayout::Policy::Settings::kMonahans, &bbm::rba::kBchWriter, false};
+
+}  // namespace
+
+BBMgr_Monahans_with_BCH_ECC::BBMgr_Monahans_with_BCH_ECC(BB_SCHEME_CTOR_PARAMS)
+    : BBMgr_RelocationTableLayout(BB_SCHEME_CTOR_ARGS, kPolicy) {}
+
+BBMgr_Monahans_with_BCH_ECC::~BBMgr_Monahans_with_BCH_ECC() {
+  dbgprintf("BBMgr_Monahans: dtor\n");
+}
+
+BB_SCHEME_RECORD(0xF8, "Monahans with BCH ECC", "..\\BBMgr_Monahans_with_BCH_ECC",
+                 &BBMgr_Monahans_with_BCH_ECC::Construct);
