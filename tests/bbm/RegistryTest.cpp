@@ -199,7 +199,11 @@ TEST(Registry, HoldsEveryRecordInLinkOrderWithDistinctIds) {
                           kSkipVariants.count(kRecords[i].id) != 0;
     // The skip schemes that write bad-block tables.
     static const std::set<std::uint32_t> kTableSkip = {0x35, 0x48, 0x27, 0xA6, 0xE3, 0x54};
-    EXPECT_EQ(CtrOf(q) != nullptr, provided || kTableSkip.count(kRecords[i].id) != 0);
+    // The reserved-area schemes: relocation tables, file-system map, BFFI map.
+    static const std::set<std::uint32_t> kReservedArea = {0x6C, 0xE1, 0xC9, 0xE6,
+                                                          0xE9, 0xF8, 0xB,  0x10};
+    EXPECT_EQ(CtrOf(q) != nullptr, provided || kTableSkip.count(kRecords[i].id) != 0 ||
+                                       kReservedArea.count(kRecords[i].id) != 0);
     // Any other query is refused and writes nothing.
     for (int other : {4, 5, -1, 255}) {
       void* out = &seen;

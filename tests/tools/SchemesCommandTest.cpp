@@ -36,11 +36,19 @@ TEST(SimprogSchemes, ListsEveryRecordInRegistryOrder) {
   // The six skip schemes that write bad-block tables, counted apart.
   const std::set<std::string> table_skip = {"0x35", "0x48", "0x27", "0xA6", "0xE3", "0x54"};
   int table_skip_provided = 0;
+  // The eight reserved-area schemes, counted apart too.
+  const std::set<std::string> reserved_area = {"0x6C", "0xE1", "0xC9", "0xE6",
+                                               "0xE9", "0xF8", "0xB",  "0x10"};
+  int reserved_area_provided = 0;
   for (const auto& line : lines) {
     ids.insert(line.substr(0, line.find(' ')));
     if (line.ends_with("\" provided")) {
       if (table_skip.count(line.substr(0, line.find(' '))) != 0) {
         ++table_skip_provided;
+        continue;
+      }
+      if (reserved_area.count(line.substr(0, line.find(' '))) != 0) {
+        ++reserved_area_provided;
         continue;
       }
       ++provided;
@@ -50,6 +58,7 @@ TEST(SimprogSchemes, ListsEveryRecordInRegistryOrder) {
   }
   EXPECT_EQ(ids.size(), 129u);
   EXPECT_EQ(table_skip_provided, 6);
+  EXPECT_EQ(reserved_area_provided, 8);
   // The three base schemes, the thirteen multi-partition schemes and the
   // twenty skip variants.
   EXPECT_EQ(provided, 36);
