@@ -210,8 +210,9 @@ std::vector<JobResult> JobRunner::RunSets(const JobSpec& job_spec) {
     op_failures = &set_failures[k];
     if (!initialized || raised) {
       // A set the job ended before: its devices go in and out untouched.
+      // The first set keeps what set-up posted before it ended the job.
       cur->ran = false;
-      log_start[k] = host.EventLog().size();
+      if (k > 0) log_start[k] = host.EventLog().size();
       if (FpgaModel* fpga = prog_.Fpga()) {
         if (job_spec.before_set) job_spec.before_set(*fpga, k);
         if (job_spec.after_set) job_spec.after_set(*fpga, k);

@@ -163,6 +163,20 @@ TEST(SimprogJobId, AnExceptionEndsTheJobWithStatus2) {
   EXPECT_TRUE(Has(r.lines, "socket 1: FAIL power-up")) << r.out;
 }
 
+TEST(SimprogJobId, TheEventLogKeepsWhatASetUpThatEndedTheJobPosted) {
+  const fs::path dir = NewDir();
+  // The table-block skip refuses its offset after the core's set-up has
+  // logged the spare-area setting.
+  ToolResult r = Simprog({"job", "program", "--set", "Bad block handling type=0x48", "--set", "Spare area=2", "--set",
+                          "device blocks offset=4016", "--out", (dir / "job").string()});
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  std::istringstream log(Slurp(dir / "job" / "eventlog.txt"));
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(log, l);) lines.push_back(l);
+  fs::remove_all(dir);
+  EXPECT_TRUE(Has(lines, "Spare Area settings = ecc"));
+}
+
 TEST(SimprogJobId, RefusedAndBadInputExit64) {
   const struct {
     std::vector<std::string> args;
