@@ -12,37 +12,18 @@
 #include <set>
 #include <vector>
 
+#include "FuzzRig.h"
 #include "bbm/skip/BBMgr_Skip_DPS.h"
-#include "frame/LM_Phapi.h"
-#include "sim/host/PlainRegisters.h"
-#include "sim/host/SimHost.h"
-#include "platform/hw/Cpu.h"
-#include "platform/hw/Reg.h"
 
 namespace {
 
 constexpr std::uint32_t kPage = 2112;
 constexpr std::uint32_t kAllowance = 80;
 
-struct Rig {
-  sim::PlainRegisters regs;
-  sim::SimHost host{regs};
-  BadBlockMgr::BB_SCHEME_PARAMS params{};
+struct Rig : fuzzrig::HostRig {
   BBMgr_Skip_DPS* scheme = nullptr;
 
-  Rig() {
-    hw::SetCurrentBus(&regs);
-    hw::SetSpr638(0xFA200550u);
-    host.SetSocketsInJob(sim::SimHost::kAllDuts);
-    LM_Phapi::LMRegisterAPI(&host);
-    params.dev_blocks = 4096;
-    params.img_blocks = 4096;
-    params.blk_pages = 64;
-    params.blk_bad_max = kAllowance;
-    params.page_size = 2048;
-    params.spare_size = 64;
-    params.flashapi_p = &host;
-    params.bus_bits = 8;
+  Rig() : HostRig(kAllowance) {
     const auto r = host.Call(DEV_OP_NONE, [this] {
       scheme = static_cast<BBMgr_Skip_DPS*>(BBMgr_Skip_DPS::Construct(&params));
       scheme->Initialize();
@@ -52,15 +33,10 @@ struct Rig {
   }
 };
 
-Rig& TheRig() {
-  static Rig rig;
-  return rig;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Rig& rig = TheRig();
+  Rig& rig = fuzzrig::Once<Rig>();
   std::size_t at = 0;
   const std::uint32_t wanted = size > 0 ? std::min<std::uint32_t>(data[0], kAllowance) : 0;
   at = size > 0 ? 1 : 0;

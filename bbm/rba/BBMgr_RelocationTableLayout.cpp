@@ -211,7 +211,7 @@ bool BBMgr_RelocationTableLayout::BadBlocksReadNotify() {
     }
   }
   const bbm::rba::BootRomRelocationTable::Area area{
-      m_rsv_blocks, m_rsv_end - m_rsv_blocks, m_rsv_end,
+      m_rsv_end - m_rsv_blocks, m_rsv_end,
       m_downward ? bbm::rba::Direction::kDownward : bbm::rba::Direction::kUpward};
   bbm::SocketFailReport fails;
   m_table.Build(*this, area, m_dev_word_size, fails);

@@ -124,13 +124,13 @@ void BootRomRelocationTable::Build(const BadBlockMgr& scheme, const Area& area,
   const std::uint16_t active = bbm::ActiveDuts();
   for (int d = 0; d < BadBlockMgr::kSockets; ++d) {
     const std::uint32_t n = bbm::InUse(scheme, d);
-    if (n > area.reserved) {
+    if (n > m_reserved) {
       if (active & (1u << d)) {
         char text[100] = {};
         std::snprintf(text, sizeof text,
                       "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
                       static_cast<int>(n), static_cast<int>(BadBlockMgr::SocketNumChange(d + 1)),
-                      static_cast<int>(area.reserved));
+                      static_cast<int>(m_reserved));
         fails.Fail(scheme.m_flashapi_p, d, text, 0, 1);
       }
       continue;

@@ -69,9 +69,9 @@ bool Hamming6Sector(const std::uint8_t* sector, std::uint8_t* out, std::uint8_t 
 
 class BootRomRelocationTable {
  public:
-  // Where the area lies and how replacements are taken.
+  // Where the area of the R blocks given to Allocate lies and how
+  // replacements are taken.
   struct Area {
-    std::uint32_t reserved;  // R
     std::uint32_t first;     // F = E - R: entries of blocks at or above it show 0xFFFF
     std::uint32_t end;       // E
     Direction dir;
