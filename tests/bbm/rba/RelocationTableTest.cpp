@@ -336,7 +336,7 @@ TEST_P(RefusalTest, EndsSetUpBeforeAnythingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(All, RefusalTest, ::testing::ValuesIn(kRefusals),
                          [](const ::testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
 
-TEST(Settings, AThousandEntriesOfRoomAreAcceptedUpTo510) {
+TEST(Settings, FiveHundredTenReservedBlocksStillFitThePage) {
   Rig rig(0x6C, DeviceParams(4096), {{"MON: Number of Reserved blocks", 510}});
   EXPECT_FALSE(rig.setup.exception) << rig.setup.error.message;
 }
@@ -467,7 +467,7 @@ TEST(Allocations, EachFailureGivesItsTextAndLeavesNothingBehind) {
   }
 }
 
-TEST(Allocations, TracesNameTheClass) {
+TEST(Traces, NameTheClass) {
   const struct {
     std::uint32_t id;
     const char* init;
