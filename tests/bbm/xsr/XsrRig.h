@@ -1,0 +1,156 @@
+// The GBBM v2.2 schemes on the scheme driver: their settings (the RBA at the
+// end of the device, a data area from "UBA area: Start block", one
+// partition, the EPIA values), any geometry, and the scheme's core for the
+// tests that look at its members.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "SchemeDriver.h"
+#include "XsrReference.h"
+#include "bbm/xsr/Gbbm22Layout.h"
+
+namespace xsrtest {
+
+constexpr std::uint32_t kAmax = 0x70;
+constexpr std::uint32_t kSmd = 0x5F;
+constexpr std::uint32_t kPia = 0x4D;
+
+// A layout: the RBA [rba, rba + rba_blocks) at the end of the device.
+struct Layout {
+  std::uint32_t uba = 10;
+  std::uint32_t rba = 4000;
+  std::uint32_t rba_blocks = 96;
+  std::uint32_t unlocked = 100;
+};
+
+inline BadBlockMgr::BB_SCHEME_PARAMS Geometry(std::uint32_t blocks, std::uint32_t page_words,
+                                              std::uint32_t spare_words, std::uint8_t bus_bits,
+                                              std::uint32_t blk_pages = 64) {
+  BadBlockMgr::BB_SCHEME_PARAMS p = bbmtest::DeviceParams(blocks);
+  p.dev_blocks = blocks;
+  p.img_blocks = blocks;
+  p.page_size = page_words;
+  p.spare_size = spare_words;
+  p.bus_bits = bus_bits;
+  p.blk_pages = blk_pages;
+  return p;
+}
+
+class XsrRig {
+ public:
+  explicit XsrRig(std::uint32_t scheme, const Layout& layout = {},
+                  const BadBlockMgr::BB_SCHEME_PARAMS& params = bbmtest::DeviceParams(4096)) {
+    driver.Opts().scheme_id = scheme;
+    driver.Opts().params = params;
+    Set("UBA area: Start block", layout.uba);
+    Set("RBA area: Start block", layout.rba);
+    Set("RBA area: Number of blocks", layout.rba_blocks);
+    Set("Unlocked area: Start block", layout.unlocked);
+    if (scheme == kPia) {
+      Partition(1, 1, 2, 0, 100);
+      Partition(2, 3, 4, 100, 200);
+      Partition(3, 5, 6, 300, 50);
+      Set("Partition Table Format start size", 0);
+    } else {
+      Set("NumOfPartEntry", 1);
+      Partition(1, 1, 2, 10, 3990);
+      driver.Host().SetSetting("EPIAID", "0x12345678");
+      driver.Host().SetSetting("EPIASize", "0x20000");
+      driver.Host().SetSetting("EPIAInf1", "first text");
+      driver.Host().SetSetting("EPIAInf2", "second");
+    }
+  }
+
+  void Set(const std::string& name, std::uint32_t value) { driver.Host().SetSettingValue(name, value); }
+  void Remove(const std::string& name) { driver.Host().RemoveSetting(name); }
+  void Partition(std::uint32_t n, std::uint32_t id, std::uint32_t attribute, std::uint32_t start,
+                 std::uint32_t length) {
+    const std::string p = "Partition " + std::to_string(n) + " ";
+    Set(p + "ID", id);
+    Set(p + "Attribute", attribute);
+    Set(p + "Start", start);
+    Set(p + "Length", length);
+  }
+  void RemovePartition(std::uint32_t n) {
+    for (const char* k : {"ID", "Attribute", "Start", "Length"}) Remove("Partition " + std::to_string(n) + " " + k);
+  }
+
+  // Set-up and the scan with these bad blocks; both must pass.
+  void Start(const std::map<int, std::vector<std::uint32_t>>& bad = {}) {
+    for (const auto& [dut, blocks] : bad) driver.SetFactoryBad(dut, blocks);
+    const auto setup = driver.SetUp();
+    ASSERT_FALSE(setup.exception) << setup.error.message;
+    const auto scan = driver.ReportBadBlocks();
+    ASSERT_FALSE(scan.exception) << scan.error.message;
+  }
+
+  BBMgr_Gbbm22Layout& S() { return *static_cast<BBMgr_Gbbm22Layout*>(driver.Scheme()); }
+  std::uint32_t PageBytes() const {
+    const auto& p = driver_params();
+    return (p.page_size + p.spare_size) * (p.bus_bits / 8u);
+  }
+  // The image of index i of DUT d, main and spare.
+  xsrref::Bytes Image(std::uint32_t i, int d) {
+    const std::uint8_t* p = S().m_pcb_page[i][d];
+    return xsrref::Bytes(p, p + PageBytes());
+  }
+  xsrref::Bytes Main(std::uint32_t i, int d) {
+    auto b = Image(i, d);
+    b.resize(driver_params().page_size * (driver_params().bus_bits / 8u));
+    return b;
+  }
+  bool Logged(const std::string& line) const {
+    const auto& log = const_cast<bbmtest::SchemeDriver&>(driver).Host().EventLog();
+    return std::find(log.begin(), log.end(), line) != log.end();
+  }
+  std::size_t LogCount(const std::string& line) {
+    const auto& log = driver.Host().EventLog();
+    return static_cast<std::size_t>(std::count(log.begin(), log.end(), line));
+  }
+  // PageDataGet of one page as one host call.
+  struct Page {
+    bbmtest::SchemeDriver::Result result;
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_ALL_DUTS;
+    std::uint8_t* data[4] = {};
+  };
+  Page Get(std::uint32_t block, std::uint32_t page) {
+    Page out;
+    ImagePageInfo info;
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(64) * PageBytes(), 0x5A);
+    info.buf_start = buf.data();
+    info.buf_end = buf.data() + buf.size() - 1;
+    info.buf_img_offset = static_cast<std::uint32_t>(static_cast<std::uint64_t>(block) * 64 * PageBytes());
+    info.start_blk = block;
+    info.num_blks = 1;
+    out.result = driver.Host().Call(PROGRAM, [&] {
+      driver.Scheme()->PageDataGet(block, page, out.mode, out.data, info);
+      return 0;
+    });
+    // Image data points into the buffer of this call: keep only whether it did.
+    for (auto& p : out.data) {
+      if (p >= buf.data() && p < buf.data() + buf.size()) p = kImageData;
+    }
+    return out;
+  }
+  // What a data pointer of Get held, as bytes of one page.
+  xsrref::Bytes Bytes(const std::uint8_t* p) const { return xsrref::Bytes(p, p + PageBytes()); }
+
+  static inline std::uint8_t image_marker = 0;
+  static inline std::uint8_t* const kImageData = &image_marker;
+
+  bbmtest::SchemeDriver driver;
+
+ private:
+  const BadBlockMgr::BB_SCHEME_PARAMS& driver_params() const {
+    return const_cast<bbmtest::SchemeDriver&>(driver).Opts().params;
+  }
+};
+
+}  // namespace xsrtest
