@@ -16,7 +16,10 @@ constexpr std::size_t kEventLine = 85;
 
 void PostLongLine(BadBlockMgr& scheme, const char* text) {
   const std::size_t len = std::strlen(text);
-  if (len > kEventLine) {
+  // The line end is not part of the line.
+  std::size_t shown = len;
+  while (shown > 0 && (text[shown - 1] == '\n' || text[shown - 1] == '\r')) --shown;
+  if (shown > kEventLine) {
     scheme.MgrLogMsg(text, static_cast<int>(len));
   } else {
     LM_Phapi::Post2EvtLog(text);
