@@ -195,8 +195,10 @@ TEST(Registry, HoldsEveryRecordInLinkOrderWithDistinctIds) {
     static const std::set<std::uint32_t> kSkipVariants = {
         0x3C, 0xC0, 0x62, 0x8A, 0xB0, 0xBA, 0x8B, 0xFB, 0xB5, 0x116,
         0x17, 0x96, 0x92, 0xD1, 0x58, 0x5E, 0x6B, 0xFE, 0x15, 0x36};
+    // The XSR reserved-area schemes.
+    static const std::set<std::uint32_t> kXsr = {0x5F, 0x70, 0x4D};
     const bool provided = base || kMultiPartition.count(kRecords[i].id) != 0 ||
-                          kSkipVariants.count(kRecords[i].id) != 0;
+                          kSkipVariants.count(kRecords[i].id) != 0 || kXsr.count(kRecords[i].id) != 0;
     // The skip schemes that write bad-block tables.
     static const std::set<std::uint32_t> kTableSkip = {0x35, 0x48, 0x27, 0xA6, 0xE3, 0x54};
     // The reserved-area schemes: relocation tables, file-system map, BFFI map.

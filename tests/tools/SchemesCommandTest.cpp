@@ -59,9 +59,9 @@ TEST(SimprogSchemes, ListsEveryRecordInRegistryOrder) {
   EXPECT_EQ(ids.size(), 129u);
   EXPECT_EQ(table_skip_provided, 6);
   EXPECT_EQ(reserved_area_provided, 8);
-  // The three base schemes, the thirteen multi-partition schemes and the
-  // twenty skip variants.
-  EXPECT_EQ(provided, 36);
+  // The three base schemes, the thirteen multi-partition schemes, the
+  // twenty skip variants and the three XSR reserved-area schemes.
+  EXPECT_EQ(provided, 39);
   EXPECT_EQ(lines[9], "0x3C \"Skip with Specail Bad Block Mark\" provided");
   EXPECT_EQ(lines[123], "0x116 \"Skip With 3 ByteECC\" provided");
   EXPECT_EQ(lines[16], "0x1A \"Qualcomm Multiple Partition style\" provided");
