@@ -56,6 +56,21 @@ TEST(Gbbm22Setup, LayoutLinesCountsAndTheControlBlockSelection) {
   EXPECT_NE(rig.driver.DebugText().find("BBMgr_GBBM22_AMAX: dtor\nBadBlockMgr: dtor\n"), std::string::npos);
 }
 
+TEST(Gbbm22Setup, ImagesSitAtTheirWorkSpaceSlots) {
+  XsrRig rig(kSmd);
+  rig.Start();
+  void* space = nullptr;
+  rig.driver.Host().WorkSpaceGet(&space);
+  const auto* base = static_cast<const std::uint8_t*>(space);
+  // UPCB header 1, partition page, LPCB header, UBMP, LBMP, UPCB header 2,
+  // EPIA page, four sockets each.
+  const std::uint32_t slot[7] = {0, 4, 16, 8, 12, 24, 20};
+  for (std::uint32_t i = 0; i < 7; ++i) {
+    for (int d = 0; d < 4; ++d) EXPECT_EQ(rig.S().m_pcb_page[i][d], base + (slot[i] + d) * 2112u) << i << " " << d;
+  }
+  rig.driver.Destroy();
+}
+
 TEST(Gbbm22Setup, RefusedSettingsLeaveTheSelectionAlone) {
   struct Case {
     const char* name;
@@ -470,6 +485,21 @@ TEST(Gbbm22SocketLimit, TwoHundredFiftyFiveListedFailTheSocket) {
   // DUT 0 has no images: its maps are refilled and not built.
   EXPECT_EQ(rig.Image(3, 0), xsrref::FfBytes(2112));
   rig.driver.Destroy();
+}
+
+TEST(Gbbm22SocketLimit, SmallPagesCarryOneSectorOfEachMap) {
+  for (std::uint8_t bus : {8, 16}) {
+    for (std::uint32_t listed : {127u, 128u}) {
+      SCOPED_TRACE(std::to_string(bus) + "-bit bus, " + std::to_string(listed) + " listed");
+      XsrRig rig(kSmd, Layout{4, 1024 - 160, 160, 40}, xsrtest::Geometry(1024, 512, 16, bus));
+      std::vector<std::uint32_t> bad;
+      for (std::uint32_t i = 0; i < listed; ++i) bad.push_back(100 + i);
+      rig.Start({{0, bad}});
+      EXPECT_EQ(rig.Logged("Map table is too small for 128 blocks on DUT1 "), listed == 128);
+      EXPECT_EQ(rig.driver.Host().FailedMask(), listed == 128 ? 0x1 : 0x0);
+      rig.driver.Destroy();
+    }
+  }
 }
 
 TEST(Gbbm22SocketLimit, StopAnswerEndsTheScan) {
