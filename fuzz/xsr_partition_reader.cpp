@@ -1,0 +1,144 @@
+// The partition list of the PIA-file scheme from any partition settings:
+// any key of any partition present or absent, any values, the byte-unit
+// setting present or not. The list must end at the first incomplete
+// partition, the partition page must list exactly the records the count
+// rule allows (never one that was not read), no event-log line may pass
+// the host's 85 characters, and the scheme must give back everything.
+//
+// Input, per partition 1 to 31 while bytes last: one byte whose bits 0 to 3
+// say which of ID, Attribute, Start and Length are set, then the four
+// values (4 bytes each, little-endian). A partition byte with bit 7 set
+// ends the list and its low bit says whether "Partition Table Format start
+// size" is set, from the next 4 bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bbm/BadBlockMgr.h"
+#include "bbm/xsr/Gbbm22Layout.h"
+#include "frame/LM_Phapi.h"
+#include "platform/hw/Cpu.h"
+#include "platform/hw/Reg.h"
+#include "sim/ViolationLog.h"
+#include "sim/host/PlainRegisters.h"
+#include "sim/host/SimHost.h"
+
+namespace {
+
+struct Rig {
+  sim::PlainRegisters regs;
+  sim::SimHost host{regs};
+  Rig() {
+    hw::SetCurrentBus(&regs);
+    hw::SetSpr638(0xFA200550u);
+    host.SetSocketsInJob(sim::SimHost::kAllDuts);
+    LM_Phapi::LMRegisterAPI(&host);
+  }
+};
+
+Rig& TheRig() {
+  static Rig rig;
+  return rig;
+}
+
+std::uint32_t Le32(const std::uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Rig& rig = TheRig();
+  sim::SimHost& host = rig.host;
+  host.ClearSettings();
+  host.ClearEventLog();
+  host.ResetSocketStates();
+  host.SetSettingValue("Bad block handling type", 0x4D);
+  host.SetSettingValue("UBA area: Start block", 10);
+  host.SetSettingValue("RBA area: Start block", 4000);
+  host.SetSettingValue("RBA area: Number of blocks", 96);
+  host.SetSettingValue("Unlocked area: Start block", 100);
+
+  // The partitions as the settings give them, and what the list must be.
+  std::uint32_t start[32] = {};
+  std::uint32_t read = 0;
+  bool complete = true;
+  bool unit = false;
+  std::size_t at = 0;
+  for (std::uint32_t n = 1; n <= 31 && at < size; ++n) {
+    const std::uint8_t mask = data[at++];
+    if (mask & 0x80) {
+      if ((mask & 1) && at + 4 <= size) {
+        host.SetSettingValue("Partition Table Format start size", Le32(data + at));
+        unit = true;
+      }
+      break;
+    }
+    static const char* const kKeys[4] = {"ID", "Attribute", "Start", "Length"};
+    for (int k = 0; k < 4; ++k) {
+      std::uint32_t v = 0;
+      if (at + 4 <= size) v = Le32(data + at);
+      at += 4;
+      if (!(mask & (1u << k))) continue;
+      host.SetSettingValue("Partition " + std::to_string(n) + " " + kKeys[k], v);
+      if (k == 2) start[n] = v;
+    }
+    if (complete && (mask & 0x0F) == 0x0F) {
+      read = n;
+    } else {
+      complete = false;
+    }
+  }
+  std::uint32_t expected = 1;
+  for (std::uint32_t n = 1; n <= read; ++n) expected += start[n] != 0 ? 1 : 0;
+  if (expected > read) expected = read;
+
+  BadBlockMgr::BB_SCHEME_PARAMS params{};
+  params.dev_blocks = 4096;
+  params.img_blocks = 4096;
+  params.blk_pages = 64;
+  params.blk_bad_max = 80;
+  params.page_size = 2048;
+  params.spare_size = 64;
+  params.flashapi_p = &host;
+  params.bus_bits = 8;
+  const int pool_before = LM_Phapi::PoolBlocksHeld();
+  const std::size_t live_before = host.LiveAllocations();
+  BadBlockMgr* scheme = nullptr;
+  const auto r = host.Call(DEV_OP_NONE, [&] {
+    scheme = BadBlockMgr::Construct(&params);
+    if (!scheme) std::abort();
+    scheme->Initialize();
+    scheme->NewDevicesNotify();
+    scheme->ReportBadBlock(0x1, 500);
+    if (scheme->BadBlocksReadNotify()) std::abort();
+    return 0;
+  });
+  if (r.exception) {
+    // Only the byte-unit setting is required.
+    if (unit || r.error.code != 553 ||
+        std::strcmp(r.error.message, "Missing parameter: Partition Table Format start size") != 0) {
+      std::abort();
+    }
+  } else {
+    auto* s = static_cast<BBMgr_Gbbm22Layout*>(scheme);
+    for (int d = 0; d < 4; ++d) {
+      const std::uint8_t* page = s->m_pcb_page[1][d];
+      if (std::memcmp(page, "XSRPARTI", 8) != 0 || Le32(page + 12) != expected) std::abort();
+      for (std::uint32_t i = 16 + 16 * expected; i < 2048; ++i) {
+        if (page[i] != 0xFF) std::abort();
+      }
+    }
+  }
+  const auto gone = host.Call(DEV_OP_NONE, [&] {
+    if (scheme) scheme->DeleteObj();
+    return 0;
+  });
+  if (gone.exception || LM_Phapi::PoolBlocksHeld() != pool_before || host.LiveAllocations() != live_before) {
+    std::abort();
+  }
+  // A line past the host's 85 characters is a recorded violation.
+  if (sim::Violations().Count() != 0) std::abort();
+  return 0;
+}
