@@ -18,32 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "FuzzHost.h"
 #include "bbm/BadBlockMgr.h"
 #include "bbm/xsr/Gbbm22Layout.h"
 #include "frame/LM_Phapi.h"
-#include "platform/hw/Cpu.h"
-#include "platform/hw/Reg.h"
 #include "sim/ViolationLog.h"
-#include "sim/host/PlainRegisters.h"
-#include "sim/host/SimHost.h"
 
 namespace {
-
-struct Rig {
-  sim::PlainRegisters regs;
-  sim::SimHost host{regs};
-  Rig() {
-    hw::SetCurrentBus(&regs);
-    hw::SetSpr638(0xFA200550u);
-    host.SetSocketsInJob(sim::SimHost::kAllDuts);
-    LM_Phapi::LMRegisterAPI(&host);
-  }
-};
-
-Rig& TheRig() {
-  static Rig rig;
-  return rig;
-}
 
 struct Geometry {
   std::uint32_t blocks, page_words, spare_words;
@@ -66,7 +47,7 @@ struct Reader {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Rig& rig = TheRig();
+  fuzzhost::Rig& rig = fuzzhost::TheRig();
   sim::SimHost& host = rig.host;
   Reader in{data, size};
   const Geometry& g = kGeometries[in.Byte() % 6];
@@ -100,15 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     info[(w & 0x3FFF) % g.blocks] |= static_cast<std::uint8_t>(1u << (w >> 14));
   }
 
-  BadBlockMgr::BB_SCHEME_PARAMS params{};
-  params.dev_blocks = g.blocks;
-  params.img_blocks = g.blocks;
-  params.blk_pages = 64;
-  params.blk_bad_max = 80;
-  params.page_size = g.page_words;
-  params.spare_size = g.spare_words;
-  params.flashapi_p = &host;
-  params.bus_bits = g.bus;
+  BadBlockMgr::BB_SCHEME_PARAMS params = fuzzhost::SchemeParams(host, g.blocks, g.page_words, g.spare_words, g.bus);
   const std::uint32_t page_bytes = (g.page_words + g.spare_words) * (g.bus / 8u);
   const int pool_before = LM_Phapi::PoolBlocksHeld();
   const std::size_t live_before = host.LiveAllocations();

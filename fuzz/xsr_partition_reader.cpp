@@ -15,32 +15,13 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzHost.h"
 #include "bbm/BadBlockMgr.h"
 #include "bbm/xsr/Gbbm22Layout.h"
 #include "frame/LM_Phapi.h"
-#include "platform/hw/Cpu.h"
-#include "platform/hw/Reg.h"
 #include "sim/ViolationLog.h"
-#include "sim/host/PlainRegisters.h"
-#include "sim/host/SimHost.h"
 
 namespace {
-
-struct Rig {
-  sim::PlainRegisters regs;
-  sim::SimHost host{regs};
-  Rig() {
-    hw::SetCurrentBus(&regs);
-    hw::SetSpr638(0xFA200550u);
-    host.SetSocketsInJob(sim::SimHost::kAllDuts);
-    LM_Phapi::LMRegisterAPI(&host);
-  }
-};
-
-Rig& TheRig() {
-  static Rig rig;
-  return rig;
-}
 
 std::uint32_t Le32(const std::uint8_t* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -49,7 +30,7 @@ std::uint32_t Le32(const std::uint8_t* p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Rig& rig = TheRig();
+  fuzzhost::Rig& rig = fuzzhost::TheRig();
   sim::SimHost& host = rig.host;
   host.ClearSettings();
   host.ClearEventLog();
@@ -94,15 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::uint32_t n = 1; n <= read; ++n) expected += start[n] != 0 ? 1 : 0;
   if (expected > read) expected = read;
 
-  BadBlockMgr::BB_SCHEME_PARAMS params{};
-  params.dev_blocks = 4096;
-  params.img_blocks = 4096;
-  params.blk_pages = 64;
-  params.blk_bad_max = 80;
-  params.page_size = 2048;
-  params.spare_size = 64;
-  params.flashapi_p = &host;
-  params.bus_bits = 8;
+  BadBlockMgr::BB_SCHEME_PARAMS params = fuzzhost::SchemeParams(host, 4096, 2048, 64, 8);
   const int pool_before = LM_Phapi::PoolBlocksHeld();
   const std::size_t live_before = host.LiveAllocations();
   BadBlockMgr* scheme = nullptr;
