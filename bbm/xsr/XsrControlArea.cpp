@@ -36,13 +36,6 @@ void XsrControlArea::Raise(std::uint32_t code, std::uint16_t line, const char* t
   std::abort();
 }
 
-std::uint32_t XsrControlArea::IndexOf(ImageKind kind) const {
-  for (std::uint32_t i = 0; i < m_format.images; ++i) {
-    if (m_format.kinds[i] == kind) return i;
-  }
-  return m_format.images;
-}
-
 bool XsrControlArea::Listed(int d, std::uint32_t block) const {
   const BadBlockMgr::BadBlkTable* list = m_scheme.m_bad_blk_table[d];
   const std::uint32_t n = InUse(m_scheme, d);

@@ -95,7 +95,8 @@ using SpareWriter = void (*)(const XsrControlArea& area, std::uint8_t* image, st
 struct Format {
   const char* file;  // source file name of the raises
   // Special blocks a socket keeps: 6 = two blank and two UPCB blocks from
-  // the RBA's bottom, two LPCB blocks from the device's top.
+  // the RBA's bottom, two LPCB blocks from the device's top (the set the
+  // component builds so far).
   std::uint32_t special_blocks;
   const ImageKind* kinds;  // what each index holds
   std::uint32_t images;    // images per socket
@@ -137,8 +138,8 @@ class XsrControlArea {
  public:
   XsrControlArea(BadBlockMgr& scheme, const Format& format, const Members& members);
 
+  // For a scheme's own spare writer.
   const Format& Fmt() const { return m_format; }
-  Format& Fmt() { return m_format; }
   BadBlockMgr& Scheme() const { return m_scheme; }
 
   // Special blocks and replacements of all four sockets. 0 = go on, 1 = the
@@ -182,9 +183,6 @@ class XsrControlArea {
   std::uint8_t* Image(std::uint32_t index, int d) const {
     return index < m_format.images ? m_members.images[index][d] : nullptr;
   }
-  // The index whose image holds `kind`, or Format::images when none does.
-  std::uint32_t IndexOf(ImageKind kind) const;
-
   [[noreturn]] void Raise(std::uint32_t code, std::uint16_t line, const char* text) const;
 
  private:

@@ -15,12 +15,11 @@ constexpr std::size_t kEventLine = 85;
 }  // namespace
 
 void PostLongLine(BadBlockMgr& scheme, const char* text) {
-  const std::size_t len = std::strlen(text);
   // The line end is not part of the line.
-  std::size_t shown = len;
+  std::size_t shown = std::strlen(text);
   while (shown > 0 && (text[shown - 1] == '\n' || text[shown - 1] == '\r')) --shown;
   if (shown > kEventLine) {
-    scheme.MgrLogMsg(text, static_cast<int>(len));
+    scheme.MgrLogMsg(text, static_cast<int>(shown));
   } else {
     LM_Phapi::Post2EvtLog(text);
   }

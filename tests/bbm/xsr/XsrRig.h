@@ -92,8 +92,8 @@ class XsrRig {
   }
 
   BBMgr_Gbbm22Layout& S() { return *static_cast<BBMgr_Gbbm22Layout*>(driver.Scheme()); }
-  std::uint32_t PageBytes() const {
-    const auto& p = driver_params();
+  std::uint32_t PageBytes() { return PageBytesOf(driver.Opts().params); }
+  static std::uint32_t PageBytesOf(const BadBlockMgr::BB_SCHEME_PARAMS& p) {
     return (p.page_size + p.spare_size) * (p.bus_bits / 8u);
   }
   // The image of index i of DUT d, main and spare.
@@ -103,13 +103,10 @@ class XsrRig {
   }
   xsrref::Bytes Main(std::uint32_t i, int d) {
     auto b = Image(i, d);
-    b.resize(driver_params().page_size * (driver_params().bus_bits / 8u));
+    b.resize(driver.Opts().params.page_size * (driver.Opts().params.bus_bits / 8u));
     return b;
   }
-  bool Logged(const std::string& line) const {
-    const auto& log = const_cast<bbmtest::SchemeDriver&>(driver).Host().EventLog();
-    return std::find(log.begin(), log.end(), line) != log.end();
-  }
+  bool Logged(const std::string& line) { return LogCount(line) != 0; }
   std::size_t LogCount(const std::string& line) {
     const auto& log = driver.Host().EventLog();
     return static_cast<std::size_t>(std::count(log.begin(), log.end(), line));
@@ -140,17 +137,12 @@ class XsrRig {
     return out;
   }
   // What a data pointer of Get held, as bytes of one page.
-  xsrref::Bytes Bytes(const std::uint8_t* p) const { return xsrref::Bytes(p, p + PageBytes()); }
+  xsrref::Bytes Bytes(const std::uint8_t* p) { return xsrref::Bytes(p, p + PageBytes()); }
 
   static inline std::uint8_t image_marker = 0;
   static inline std::uint8_t* const kImageData = &image_marker;
 
   bbmtest::SchemeDriver driver;
-
- private:
-  const BadBlockMgr::BB_SCHEME_PARAMS& driver_params() const {
-    return const_cast<bbmtest::SchemeDriver&>(driver).Opts().params;
-  }
 };
 
 }  // namespace xsrtest
