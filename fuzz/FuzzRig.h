@@ -3,13 +3,16 @@
 // this device's scheme parameters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "bbm/BadBlockMgr.h"
 #include "frame/LM_Phapi.h"
 #include "platform/hw/Cpu.h"
 #include "platform/hw/Reg.h"
 #include "sim/host/PlainRegisters.h"
+#include "sim/ViolationLog.h"
 #include "sim/host/SimHost.h"
 
 namespace fuzzrig {
@@ -34,6 +37,27 @@ struct HostRig {
     params.bus_bits = 8;
   }
 };
+
+// What a scheme holds before it is made: pool blocks and host memory.
+struct Held {
+  int pool_blocks;
+  std::size_t host_blocks;
+  static Held Now(sim::SimHost& host) { return {LM_Phapi::PoolBlocksHeld(), host.LiveAllocations()}; }
+};
+
+// Destroys the scheme in a host call; stops the run when that raised, when
+// the scheme left pool blocks or host memory behind, or when a violation
+// (an event-log line past 85 characters among them) was recorded.
+inline void DestroyOrAbort(sim::SimHost& host, BadBlockMgr* scheme, const Held& before) {
+  const auto gone = host.Call(DEV_OP_NONE, [&] {
+    if (scheme) scheme->DeleteObj();
+    return 0;
+  });
+  if (gone.exception || LM_Phapi::PoolBlocksHeld() != before.pool_blocks ||
+      host.LiveAllocations() != before.host_blocks || sim::Violations().Count() != 0) {
+    std::abort();
+  }
+}
 
 // The one rig of the process, made on first use.
 template <class R>
