@@ -18,11 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "FuzzHost.h"
+#include "FuzzRig.h"
 #include "bbm/BadBlockMgr.h"
 #include "bbm/xsr/Gbbm22Layout.h"
 #include "frame/LM_Phapi.h"
-#include "sim/ViolationLog.h"
 
 namespace {
 
@@ -47,7 +46,7 @@ struct Reader {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzzhost::Rig& rig = fuzzhost::TheRig();
+  auto& rig = fuzzrig::Once<fuzzrig::HostRig>();
   sim::SimHost& host = rig.host;
   Reader in{data, size};
   const Geometry& g = kGeometries[in.Byte() % 6];
@@ -81,10 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     info[(w & 0x3FFF) % g.blocks] |= static_cast<std::uint8_t>(1u << (w >> 14));
   }
 
-  BadBlockMgr::BB_SCHEME_PARAMS params = fuzzhost::SchemeParams(host, g.blocks, g.page_words, g.spare_words, g.bus);
+  BadBlockMgr::BB_SCHEME_PARAMS params = rig.params;
+  params.dev_blocks = g.blocks;
+  params.img_blocks = g.blocks;
+  params.page_size = g.page_words;
+  params.spare_size = g.spare_words;
+  params.bus_bits = g.bus;
   const std::uint32_t page_bytes = (g.page_words + g.spare_words) * (g.bus / 8u);
-  const int pool_before = LM_Phapi::PoolBlocksHeld();
-  const std::size_t live_before = host.LiveAllocations();
+  const fuzzrig::Held before = fuzzrig::Held::Now(host);
   BadBlockMgr* scheme = nullptr;
   bool stopped = false;
   const auto setup = host.Call(DEV_OP_NONE, [&] {
@@ -138,13 +141,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     if (walk.exception) std::abort();
   }
-  const auto gone = host.Call(DEV_OP_NONE, [&] {
-    if (scheme) scheme->DeleteObj();
-    return 0;
-  });
-  if (gone.exception || LM_Phapi::PoolBlocksHeld() != pool_before || host.LiveAllocations() != live_before) {
-    std::abort();
-  }
-  if (sim::Violations().Count() != 0) std::abort();
+  fuzzrig::DestroyOrAbort(host, scheme, before);
   return 0;
 }

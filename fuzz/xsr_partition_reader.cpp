@@ -15,22 +15,14 @@
 #include <cstring>
 #include <string>
 
-#include "FuzzHost.h"
+#include "FuzzRig.h"
 #include "bbm/BadBlockMgr.h"
 #include "bbm/xsr/Gbbm22Layout.h"
 #include "frame/LM_Phapi.h"
-#include "sim/ViolationLog.h"
-
-namespace {
-
-std::uint32_t Le32(const std::uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-}  // namespace
+#include "include/ByteOrder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzzhost::Rig& rig = fuzzhost::TheRig();
+  auto& rig = fuzzrig::Once<fuzzrig::HostRig>();
   sim::SimHost& host = rig.host;
   host.ClearSettings();
   host.ClearEventLog();
@@ -51,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t mask = data[at++];
     if (mask & 0x80) {
       if ((mask & 1) && at + 4 <= size) {
-        host.SetSettingValue("Partition Table Format start size", Le32(data + at));
+        host.SetSettingValue("Partition Table Format start size", bo::LoadLE32(data + at));
         unit = true;
       }
       break;
@@ -59,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const char* const kKeys[4] = {"ID", "Attribute", "Start", "Length"};
     for (int k = 0; k < 4; ++k) {
       std::uint32_t v = 0;
-      if (at + 4 <= size) v = Le32(data + at);
+      if (at + 4 <= size) v = bo::LoadLE32(data + at);
       at += 4;
       if (!(mask & (1u << k))) continue;
       host.SetSettingValue("Partition " + std::to_string(n) + " " + kKeys[k], v);
@@ -75,9 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::uint32_t n = 1; n <= read; ++n) expected += start[n] != 0 ? 1 : 0;
   if (expected > read) expected = read;
 
-  BadBlockMgr::BB_SCHEME_PARAMS params = fuzzhost::SchemeParams(host, 4096, 2048, 64, 8);
-  const int pool_before = LM_Phapi::PoolBlocksHeld();
-  const std::size_t live_before = host.LiveAllocations();
+  BadBlockMgr::BB_SCHEME_PARAMS params = rig.params;
+  const fuzzrig::Held before = fuzzrig::Held::Now(host);
   BadBlockMgr* scheme = nullptr;
   const auto r = host.Call(DEV_OP_NONE, [&] {
     scheme = BadBlockMgr::Construct(&params);
@@ -98,20 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto* s = static_cast<BBMgr_Gbbm22Layout*>(scheme);
     for (int d = 0; d < 4; ++d) {
       const std::uint8_t* page = s->m_pcb_page[1][d];
-      if (std::memcmp(page, "XSRPARTI", 8) != 0 || Le32(page + 12) != expected) std::abort();
+      if (std::memcmp(page, "XSRPARTI", 8) != 0 || bo::LoadLE32(page + 12) != expected) std::abort();
       for (std::uint32_t i = 16 + 16 * expected; i < 2048; ++i) {
         if (page[i] != 0xFF) std::abort();
       }
     }
   }
-  const auto gone = host.Call(DEV_OP_NONE, [&] {
-    if (scheme) scheme->DeleteObj();
-    return 0;
-  });
-  if (gone.exception || LM_Phapi::PoolBlocksHeld() != pool_before || host.LiveAllocations() != live_before) {
-    std::abort();
-  }
-  // A line past the host's 85 characters is a recorded violation.
-  if (sim::Violations().Count() != 0) std::abort();
+  fuzzrig::DestroyOrAbort(host, scheme, before);
   return 0;
 }

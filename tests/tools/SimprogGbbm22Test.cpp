@@ -276,7 +276,7 @@ TEST_P(SimprogGbbm22Scheme, ProgramsTheDataAreaAndTheControlBlocks) {
   ExpectSocketResults(r, {});
   EXPECT_TRUE(NoViolation(r)) << r.out;
   const std::string log = job.EventLog();
-  for (const std::string line : {std::string("Bad blocking scheme = ") + g.display + "\n",
+  for (const std::string& line : {std::string("Bad blocking scheme = ") + g.display + "\n",
                                  std::string("m_usRBAStartNo=4000, m_usRBABlkAmount=96\n"),
                                  std::string("m_usUBAStartNo=10\n"), std::string("m_UnlockedAreaStartBlk=100\n"),
                                  std::string("Skt2 bad blocks= < 3> 20, 500, 4001,\n")}) {
