@@ -8,6 +8,7 @@
 
 #include "bbm/BadBlockMgr.h"
 #include "frame/LM_Phapi.h"
+#include "include/ByteOrder.h"
 
 int BadBlockMgr::SFValueGetPrivate(const char* key, std::uint32_t* value, std::uint16_t line,
                                    const char* file) {
@@ -96,7 +97,13 @@ void BadBlockMgr::BBTable_Flexmemcpy(std::uint8_t* dst, std::uint8_t* src, std::
   if (n == 0) n = m_page_size + m_spare_size;
   switch (width) {
     case 16:
-      std::memmove(dst, src, 2 * static_cast<std::size_t>(n));
+      // Each word goes into the page as the bus carried it: bits 15 to 8
+      // first, the order the page was programmed in.
+      for (std::uint32_t i = 0; i < n; ++i) {
+        std::uint16_t word;
+        std::memcpy(&word, src + 2 * static_cast<std::size_t>(i), sizeof word);
+        bo::StoreBE16(dst + 2 * static_cast<std::size_t>(i), word);
+      }
       return;
     case 8:
       // Each source word holds the device's byte in its low 8 bits.

@@ -144,10 +144,11 @@ TEST(Helpers, FlexmemcpyKeepsTheLowByteOfEachWordOnAnEightBitBus) {
   std::memcpy(src, words, sizeof words);
   ASSERT_FALSE(Call(f.driver, [&] { f.s->BBTable_Flexmemcpy(dst.data(), src, 3, 8); }).exception);
   EXPECT_EQ(dst, (Bytes{0x41, 0x42, 0x43, 0xEE}));
-  // Width 16 copies the words as they are; width 0 is the bus width (8).
+  // Width 16 gives each word as the bus carried it, bits 15 to 8 first;
+  // width 0 is the bus width (8).
   Bytes copy(6, 0);
   ASSERT_FALSE(Call(f.driver, [&] { f.s->BBTable_Flexmemcpy(copy.data(), src, 3, 16); }).exception);
-  EXPECT_EQ(0, std::memcmp(copy.data(), src, 6));
+  EXPECT_EQ(copy, (Bytes{0x00, 0x41, 0x00, 0x42, 0xAB, 0x43}));
   dst.assign(4, 0xEE);
   ASSERT_FALSE(Call(f.driver, [&] { f.s->BBTable_Flexmemcpy(dst.data(), src, 2, 0); }).exception);
   EXPECT_EQ(dst, (Bytes{0x41, 0x42, 0xEE, 0xEE}));
