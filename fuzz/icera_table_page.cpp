@@ -17,6 +17,7 @@
 
 #include "FuzzRig.h"
 #include "bbm/BadBlockMgr.h"
+#include "platform/ose/ose.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ struct Rig : fuzzrig::HostRig {
   BadBlockMgr* schemes[2][2] = {};  // [4-bit][16-bit bus]
 
   Rig() {
+    // The schemes' traces of every refused page would flood the run.
+    ose::SetDebugSink([](std::string_view) {});
     for (int bch = 0; bch < 2; ++bch) {
       for (int wide = 0; wide < 2; ++wide) {
         BadBlockMgr::BB_SCHEME_PARAMS p = params;

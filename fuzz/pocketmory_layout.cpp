@@ -21,6 +21,7 @@
 
 #include "FuzzRig.h"
 #include "bbm/xsr/BBMgr_SAMSUNG_Pocketmory.h"
+#include "platform/ose/ose.h"
 
 namespace {
 
@@ -43,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // from one input to the next.
   fuzzrig::HostRig rig;
   sim::SimHost& host = rig.host;
+  // The scheme's traces of every input would flood the run.
+  static const bool quiet = (ose::SetDebugSink([](std::string_view) {}), true);
+  (void)quiet;
   Reader in{data, size};
   const std::uint32_t mode = in.Byte();
   std::uint32_t start[7], end[7], length[7];
