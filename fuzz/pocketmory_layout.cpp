@@ -81,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  const fuzzrig::Held before = fuzzrig::Held::Now(host);
   BBMgr_SAMSUNG_Pocketmory* s = nullptr;
   const auto setup = host.Call(DEV_OP_NONE, [&] {
     s = static_cast<BBMgr_SAMSUNG_Pocketmory*>(BBMgr_SAMSUNG_Pocketmory::Construct(&rig.params));
@@ -90,11 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   if (setup.exception) {
     if (setup.error.code != EXC_RUNTIME) std::abort();
-    host.Call(DEV_OP_NONE, [&] {
-      if (s) s->DeleteObj();
-      return 0;
-    });
-    if (host.LiveAllocations() != 0) std::abort();
+    fuzzrig::DestroyOrAbort(host, s, before);
     LM_Phapi::m_flashapi_p = nullptr;
     return 0;
   }
@@ -147,11 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   if (check.exception) std::abort();
 
-  host.Call(DEV_OP_NONE, [&] {
-    s->DeleteObj();
-    return 0;
-  });
-  if (host.LiveAllocations() != 0) std::abort();
+  fuzzrig::DestroyOrAbort(host, s, before);
   LM_Phapi::m_flashapi_p = nullptr;
   return 0;
 }
