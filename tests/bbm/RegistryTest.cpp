@@ -204,8 +204,11 @@ TEST(Registry, HoldsEveryRecordInLinkOrderWithDistinctIds) {
     // The reserved-area schemes: relocation tables, file-system map, BFFI map.
     static const std::set<std::uint32_t> kReservedArea = {0x6C, 0xE1, 0xC9, 0xE6,
                                                           0xE9, 0xF8, 0xB,  0x10};
+    // The FlashFX block-map and header schemes.
+    static const std::set<std::uint32_t> kFlashFx = {0x4C, 0xD2, 0xD4, 0x8E, 0x8D, 0xCE, 0xD0, 0x107};
     EXPECT_EQ(CtrOf(q) != nullptr, provided || kTableSkip.count(kRecords[i].id) != 0 ||
-                                       kReservedArea.count(kRecords[i].id) != 0);
+                                       kReservedArea.count(kRecords[i].id) != 0 ||
+                                       kFlashFx.count(kRecords[i].id) != 0);
     // Any other query is refused and writes nothing.
     for (int other : {4, 5, -1, 255}) {
       void* out = &seen;

@@ -40,6 +40,9 @@ TEST(SimprogSchemes, ListsEveryRecordInRegistryOrder) {
   const std::set<std::string> reserved_area = {"0x6C", "0xE1", "0xC9", "0xE6",
                                                "0xE9", "0xF8", "0xB",  "0x10"};
   int reserved_area_provided = 0;
+  // The eight FlashFX schemes, counted apart too.
+  const std::set<std::string> flashfx = {"0x4C", "0xD2", "0xD4", "0x8E", "0x8D", "0xCE", "0xD0", "0x107"};
+  int flashfx_provided = 0;
   for (const auto& line : lines) {
     ids.insert(line.substr(0, line.find(' ')));
     if (line.ends_with("\" provided")) {
@@ -51,6 +54,10 @@ TEST(SimprogSchemes, ListsEveryRecordInRegistryOrder) {
         ++reserved_area_provided;
         continue;
       }
+      if (flashfx.count(line.substr(0, line.find(' '))) != 0) {
+        ++flashfx_provided;
+        continue;
+      }
       ++provided;
     } else {
       EXPECT_TRUE(line.ends_with("\" not provided")) << line;
@@ -59,6 +66,7 @@ TEST(SimprogSchemes, ListsEveryRecordInRegistryOrder) {
   EXPECT_EQ(ids.size(), 129u);
   EXPECT_EQ(table_skip_provided, 6);
   EXPECT_EQ(reserved_area_provided, 8);
+  EXPECT_EQ(flashfx_provided, 8);
   // The three base schemes, the thirteen multi-partition schemes, the
   // twenty skip variants and the three XSR reserved-area schemes.
   EXPECT_EQ(provided, 39);
