@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "bbm/common/ListedBlocks.h"
 #include "bbm/flashfx/DatalightBmpPage.h"
 #include "ecc/WordHamming.h"
 #include "frame/LM_Phapi.h"
@@ -187,14 +188,7 @@ void BBMgr_FfxBmpLayout::BlockNumTranslate(std::uint32_t logical, std::uint32_t*
     }
     std::uint64_t p = static_cast<std::uint64_t>(logical) + m_uba_start;
     if (m_uba_start <= m_rba_start && m_rba_start <= p) p += m_rba_size;
-    out[s] = p >= kNoBlock ? kNoBlock : static_cast<std::uint32_t>(p);
-    const std::uint32_t n = ListedCount(s);
-    for (std::uint32_t i = 0; i < n; ++i) {
-      if (m_bad_blk_table[s][i].blk == p) {
-        out[s] = m_bad_blk_table[s][i].repl_blk;
-        break;
-      }
-    }
+    out[s] = bbm::ReplacementOf(*this, s, p, p >= kNoBlock ? kNoBlock : static_cast<std::uint32_t>(p));
   }
 }
 

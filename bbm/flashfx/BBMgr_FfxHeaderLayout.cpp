@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "bbm/common/ListedBlocks.h"
 #include "bbm/common/Partitions.h"
 #include "bbm/flashfx/DatalightBbmHeader.h"
 #include "ecc/WordHamming.h"
@@ -245,16 +246,7 @@ void BBMgr_FfxHeaderLayout::BlockNumTranslate(std::uint32_t logical, std::uint32
               static_cast<int>(out[3]));
     return;
   }
-  for (int s = 0; s < kSockets; ++s) {
-    out[s] = logical;
-    const std::uint32_t n = ListedCount(s);
-    for (std::uint32_t i = 0; i < n; ++i) {
-      if (m_bad_blk_table[s][i].blk == logical) {
-        out[s] = m_bad_blk_table[s][i].repl_blk;
-        break;
-      }
-    }
-  }
+  for (int s = 0; s < kSockets; ++s) out[s] = bbm::ReplacementOf(*this, s, logical, logical);
 }
 
 bool BBMgr_FfxHeaderLayout::IsHeaderPage(std::uint32_t block, std::uint32_t page) const {
