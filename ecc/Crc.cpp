@@ -93,6 +93,12 @@ std::uint32_t crc32(std::uint32_t crc, std::span<const std::uint8_t> data) {
 }
 }  // namespace BBMgr_HUMAXUBI
 
+namespace BBMgrDatalight_v33 {
+std::uint32_t HeaderCrc32(std::span<const std::uint8_t> data) {
+  return ~UpdateReflected(crc32_table, 0xFFFFFFFFu, data.data(), data.size());
+}
+}  // namespace BBMgrDatalight_v33
+
 namespace BBMgr_Skip_HCC_EFFS {
 std::uint32_t CRC32Helper(std::uint32_t crc, std::uint8_t byte) {
   return (crc >> 8) ^ kHccTable[0][(crc ^ byte) & 0xFFu];

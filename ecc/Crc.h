@@ -1,5 +1,5 @@
 // CRCs and checksums of table pages and headers: the PalmOne page CRC-32,
-// the UBI-header CRC-32 update, the HCC EFFS 32-bit CRC and spare code, and
+// the UBI-header CRC-32 update, the FlashFX header CRC-32, the HCC EFFS 32-bit CRC and spare code, and
 // the HiFFS word sum. All CRCs run on slicing tables built at compile time.
 //
 // Where one code covers another (the HCC bad-block page holds the CRC of
@@ -31,6 +31,14 @@ namespace BBMgr_HUMAXUBI {
 // Reflected CRC-32 (0xEDB88320) update: seed in, register out, no inversion.
 std::uint32_t crc32(std::uint32_t crc, std::span<const std::uint8_t> data);
 }  // namespace BBMgr_HUMAXUBI
+
+namespace BBMgrDatalight_v33 {
+// The standard CRC-32 of the FlashFX "dBBM5.00" header: the reflected
+// register on the same table as BBMgr_HUMAXUBI::crc32, started at
+// 0xFFFFFFFF and complemented at the end. Stored least significant byte
+// first by the header writer.
+std::uint32_t HeaderCrc32(std::span<const std::uint8_t> data);
+}  // namespace BBMgrDatalight_v33
 
 namespace BBMgr_Skip_HCC_EFFS {
 // One byte step of the HCC reflected CRC (constant 0x84088000).

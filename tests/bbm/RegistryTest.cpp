@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/UnbuiltSchemes.h"
 #include "BbmTestUtil.h"
 #include "SchemeDriver.h"
 #include "bbm/BBMgr_Qualcomm.h"
@@ -187,28 +188,7 @@ TEST(Registry, HoldsEveryRecordInLinkOrderWithDistinctIds) {
     EXPECT_STREQ(TextOf(q, BB_QUERY_SCHEME_NAME), kRecords[i].name);
     const std::string file = TextOf(q, BB_QUERY_FILE_NAME);
     EXPECT_EQ(file.rfind("..\\BBMgr", 0), 0u) << file;
-    const bool base = kRecords[i].id == 0x0 || kRecords[i].id == 0x1 || kRecords[i].id == 0x6;
-    // The multi-partition schemes built so far.
-    static const std::set<std::uint32_t> kMultiPartition = {
-        0x1A, 0x103, 0xBE, 0x99, 0xDD, 0xD9, 0x69, 0x74, 0x88, 0x42, 0xD7, 0x78, 0x95};
-    // The skip variants.
-    static const std::set<std::uint32_t> kSkipVariants = {
-        0x3C, 0xC0, 0x62, 0x8A, 0xB0, 0xBA, 0x8B, 0xFB, 0xB5, 0x116,
-        0x17, 0x96, 0x92, 0xD1, 0x58, 0x5E, 0x6B, 0xFE, 0x15, 0x36};
-    // The XSR reserved-area schemes.
-    static const std::set<std::uint32_t> kXsr = {0x5F, 0x70, 0x4D};
-    const bool provided = base || kMultiPartition.count(kRecords[i].id) != 0 ||
-                          kSkipVariants.count(kRecords[i].id) != 0 || kXsr.count(kRecords[i].id) != 0;
-    // The skip schemes that write bad-block tables.
-    static const std::set<std::uint32_t> kTableSkip = {0x35, 0x48, 0x27, 0xA6, 0xE3, 0x54};
-    // The reserved-area schemes: relocation tables, file-system map, BFFI map.
-    static const std::set<std::uint32_t> kReservedArea = {0x6C, 0xE1, 0xC9, 0xE6,
-                                                          0xE9, 0xF8, 0xB,  0x10};
-    // The Icera header schemes and the PocketMory scheme.
-    static const std::set<std::uint32_t> kIceraPocketmory = {0x98, 0xF0, 0x6F};
-    EXPECT_EQ(CtrOf(q) != nullptr, provided || kTableSkip.count(kRecords[i].id) != 0 ||
-                                       kReservedArea.count(kRecords[i].id) != 0 ||
-                                       kIceraPocketmory.count(kRecords[i].id) != 0);
+    EXPECT_EQ(CtrOf(q) != nullptr, schemes::Provided(kRecords[i].id));
     // Any other query is refused and writes nothing.
     for (int other : {4, 5, -1, 255}) {
       void* out = &seen;

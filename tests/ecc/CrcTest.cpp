@@ -21,6 +21,9 @@ TEST(CrcModel, CheckValues) {
   EXPECT_EQ(r::CrcModel(r::kCrc32Bzip2, check), 0xFC891918u);  // catalogue check values
   EXPECT_EQ(r::CrcModel(r::kCrc16Mcrf4xx, check), 0x6F91u);
   EXPECT_EQ(r::PalmOneRegisterForm(Text("12345678")), 0x6C5C0C6Du);
+  // The standard CRC-32 is the complement of the UBI register seeded
+  // 0xFFFFFFFF.
+  EXPECT_EQ(r::CrcModel(r::kCrc32, check), ~0x340BC6D9u);
 }
 
 std::vector<std::size_t> Lengths() {
@@ -43,6 +46,15 @@ TEST(Crc, UbiCrc32AgainstModel) {
     const std::uint32_t a = ecc::BBMgr_HUMAXUBI::crc32(0xFFFFFFFFu, std::span(d).first(cut));
     EXPECT_EQ(ecc::BBMgr_HUMAXUBI::crc32(a, std::span(d).subspan(cut)), ecc::BBMgr_HUMAXUBI::crc32(0xFFFFFFFFu, d));
   }
+}
+
+TEST(Crc, HeaderCrc32AgainstModel) {
+  for (std::size_t n : Lengths()) {
+    const Bytes d = Random(n, static_cast<std::uint32_t>(n) + 31);
+    EXPECT_EQ(ecc::BBMgrDatalight_v33::HeaderCrc32(d), r::CrcModel(r::kCrc32, d)) << n;
+  }
+  EXPECT_EQ(ecc::BBMgrDatalight_v33::HeaderCrc32(Text("123456789")), 0xCBF43926u);
+  EXPECT_EQ(ecc::BBMgrDatalight_v33::HeaderCrc32({}), 0u);
 }
 
 TEST(Crc, HccCrcAgainstModel) {

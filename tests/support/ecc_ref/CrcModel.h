@@ -22,6 +22,8 @@ std::uint32_t CrcModel(const CrcParams& p, const std::vector<std::uint8_t>& data
 
 inline constexpr CrcParams kCrc32Bzip2{32, 0x04C11DB7u, 0xFFFFFFFFu, false, false, 0xFFFFFFFFu};
 inline constexpr CrcParams kCrc32Jamcrc{32, 0x04C11DB7u, 0xFFFFFFFFu, true, true, 0u};
+// The standard CRC-32: the JAMCRC register complemented at the end.
+inline constexpr CrcParams kCrc32{32, 0x04C11DB7u, 0xFFFFFFFFu, true, true, 0xFFFFFFFFu};
 inline constexpr CrcParams kCrc16Mcrf4xx{16, 0x1021u, 0xFFFFu, true, true, 0u};
 // The HCC register starts at 1 in its shifted-right form.
 inline constexpr CrcParams kCrcHcc{32, 0x00011021u, 0x80000000u, true, true, 0u};
