@@ -204,8 +204,11 @@ TEST(Registry, HoldsEveryRecordInLinkOrderWithDistinctIds) {
     // The reserved-area schemes: relocation tables, file-system map, BFFI map.
     static const std::set<std::uint32_t> kReservedArea = {0x6C, 0xE1, 0xC9, 0xE6,
                                                           0xE9, 0xF8, 0xB,  0x10};
+    // The i.MX NAND flash controller's multi-partition schemes.
+    static const std::set<std::uint32_t> kImxNfc = {0x81, 0xA0, 0xAD, 0xDC, 0xFC, 0x10E};
     EXPECT_EQ(CtrOf(q) != nullptr, provided || kTableSkip.count(kRecords[i].id) != 0 ||
-                                       kReservedArea.count(kRecords[i].id) != 0);
+                                       kReservedArea.count(kRecords[i].id) != 0 ||
+                                       kImxNfc.count(kRecords[i].id) != 0);
     // Any other query is refused and writes nothing.
     for (int other : {4, 5, -1, 255}) {
       void* out = &seen;

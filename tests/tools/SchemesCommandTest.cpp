@@ -29,7 +29,7 @@ TEST(SimprogSchemes, ListsEveryRecordInRegistryOrder) {
   EXPECT_EQ(lines[1], "0x1 \"Skip Bad Blocks\" provided");
   EXPECT_EQ(lines[2], "0x35 \"Techsonic Mode4 style\" provided");
   EXPECT_EQ(lines[15], "0x6 \"Qualcomm MSM6100 style\" provided");
-  EXPECT_EQ(lines[58], "0xAD \"Generic MPF NFC_IMX_ECC & BBT\" not provided");
+  EXPECT_EQ(lines[58], "0xAD \"Generic MPF NFC_IMX_ECC & BBT\" provided");
   EXPECT_EQ(lines[128], "0x11C \"MPF - Davinci\" not provided");
   std::set<std::string> ids;
   int provided = 0;
@@ -40,6 +40,9 @@ TEST(SimprogSchemes, ListsEveryRecordInRegistryOrder) {
   const std::set<std::string> reserved_area = {"0x6C", "0xE1", "0xC9", "0xE6",
                                                "0xE9", "0xF8", "0xB",  "0x10"};
   int reserved_area_provided = 0;
+  // The six i.MX NAND flash controller multi-partition records, counted apart.
+  const std::set<std::string> imx_nfc = {"0x81", "0xA0", "0xAD", "0xDC", "0xFC", "0x10E"};
+  int imx_nfc_provided = 0;
   for (const auto& line : lines) {
     ids.insert(line.substr(0, line.find(' ')));
     if (line.ends_with("\" provided")) {
@@ -51,6 +54,10 @@ TEST(SimprogSchemes, ListsEveryRecordInRegistryOrder) {
         ++reserved_area_provided;
         continue;
       }
+      if (imx_nfc.count(line.substr(0, line.find(' '))) != 0) {
+        ++imx_nfc_provided;
+        continue;
+      }
       ++provided;
     } else {
       EXPECT_TRUE(line.ends_with("\" not provided")) << line;
@@ -59,6 +66,7 @@ TEST(SimprogSchemes, ListsEveryRecordInRegistryOrder) {
   EXPECT_EQ(ids.size(), 129u);
   EXPECT_EQ(table_skip_provided, 6);
   EXPECT_EQ(reserved_area_provided, 8);
+  EXPECT_EQ(imx_nfc_provided, 6);
   // The three base schemes, the thirteen multi-partition schemes, the
   // twenty skip variants and the three XSR reserved-area schemes.
   EXPECT_EQ(provided, 39);
