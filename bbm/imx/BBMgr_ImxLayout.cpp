@@ -468,11 +468,13 @@ int BBMgr_ImxLayout::BB_TableAnalyzeResult(int i, std::uint16_t** data) {
 
 void BBMgr_ImxLayout::OwnBlockMarked(int d, std::uint32_t block, int i, std::uint32_t t) {
   TraceOwnBlock(d, block, i, t);
-  // The table's block is never taken as bad: the main table's block is
-  // erased and programmed like the others.
+  // The table's block is never taken as bad: it is erased and programmed
+  // like the others (the four top blocks each for themselves, else the
+  // main table's).
   if (m_tables == TopTables::kNone) return;
-  m_flashapi_p->SectorSelectSet(0, m_dev_blocks - 1, 1);
-  m_flashapi_p->SectorSelectSet(1, m_dev_blocks - 1, 1);
+  const std::uint32_t logical = m_tables == TopTables::kFour ? block : m_dev_blocks - 1;
+  m_flashapi_p->SectorSelectSet(0, logical, 1);
+  m_flashapi_p->SectorSelectSet(1, logical, 1);
   m_flashapi_p->SectorSelectUpdate();
 }
 
