@@ -99,6 +99,22 @@ class Workspace : public ToolWorkspace {
   }
 };
 
+TEST(SimprogImxNfc, TheSixSchemesAreProvided) {
+  ToolWorkspace ws("simprog-imx-schemes");
+  const ToolResult r = ws.Run({"schemes"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* line : {
+           "0x81 \"NFC MPF\" provided\n",
+           "0xA0 \"Multi-Partition w NFC an BBT\" provided\n",
+           "0xAD \"Generic MPF NFC_IMX_ECC & BBT\" provided\n",
+           "0xDC \"Generic MPF NFC BBT ECC\" provided\n",
+           "0xFC \"Generic MPF NFC IMX25 BBT\" provided\n",
+           "0x10E \"Generic MPF IMX27 BBT\" provided\n",
+       }) {
+    EXPECT_TRUE(Has(r.out, line)) << line;
+  }
+}
+
 // ---- 0xDC ----
 
 // The 0xDC job: a.bin at block 0, top.bin at 4088, verify on, one program

@@ -211,6 +211,19 @@ TEST(ImxMaps, ATablePartitionWithoutRoomFailsThatSocket) {
   EXPECT_FALSE(job.driver.Destroy().exception);
 }
 
+TEST(ImxMaps, TheLinearSchemeBuildsNoTableForASocketWithTooManyBadBlocks) {
+  Job job(0xA0, {{0, 199, 100}, {200, 219, 8}});
+  Blocks many;
+  for (std::uint32_t b = 1; b <= 81; ++b) many.push_back(b);
+  ASSERT_TRUE(job.Run({{}, many}));
+  EXPECT_TRUE(job.Logged("To many bad blocks on Skt3, need:82 blocks"));
+  EXPECT_TRUE(job.Logged("Found too many bad blocks: 81, on DUT3, max allowed is 80 "));
+  EXPECT_EQ(job.host().FailedMask(), 0x2);
+  EXPECT_TRUE(job.driver.Expected(1).empty());
+  EXPECT_TRUE(imxtest::SamePage(job.At(0, 200, 0), imxtest::RefLinearPage({})));
+  EXPECT_FALSE(job.driver.Destroy().exception);
+}
+
 TEST(ImxMaps, AStopAnswerEndsTheJobAfterTheMaps) {
   for (std::uint32_t id : {0xDCu, 0xFCu, 0xADu, 0xA0u}) {
     SCOPED_TRACE(id);

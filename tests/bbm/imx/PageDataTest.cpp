@@ -11,6 +11,7 @@
 #include "ImxTestUtil.h"
 #include "SchemeDriver.h"
 #include "bbm/BbmTestUtil.h"
+#include "bbm/imx/BBMgr_ImxLayout.h"
 #include "bbm/mpf/MpfTestUtil.h"
 
 namespace {
@@ -182,6 +183,32 @@ TEST(ImxPageData, TheLinearSchemeRaisesOnlyForSocketsStillInTheJob) {
   // Pages past the device or the block.
   EXPECT_TRUE(RaisedWith(AskPage(job, 4096, 0).result, 40, ""));
   EXPECT_TRUE(RaisedWith(AskPage(job, 5, 64).result, 40, ""));
+  EXPECT_FALSE(job.driver.Destroy().exception);
+}
+
+TEST(ImxPageData, TheSharedOperations) {
+  Job job(0xDC, imxtest::TwoPartitions(2));
+  ASSERT_TRUE(job.Scan());
+  auto& core = *dynamic_cast<BBMgr_ImxLayout*>(job.scheme());
+  EXPECT_TRUE(core.IsPartitionUsed(1));
+  EXPECT_FALSE(core.IsPartitionUsed(2));
+  std::uint8_t buf[5] = {1, 2, 3, 4, 5};
+  ASSERT_FALSE(bbmtest::Call(job.driver, [&] { core.SwapEndianBuff(buf, 4); }).exception);
+  EXPECT_EQ(Page(buf, buf + 5), (Page{2, 1, 4, 3, 5}));
+  EXPECT_TRUE(RaisedWith(bbmtest::Call(job.driver, [&] { core.SwapEndianBuff(buf, 5); }), 39, ""));
+  EXPECT_EQ(Page(buf, buf + 5), (Page{2, 1, 4, 3, 5}));
+  const std::uint16_t words[2] = {0x1234, 0x5678};
+  std::uint8_t out[4] = {};
+  ASSERT_FALSE(bbmtest::Call(job.driver, [&] { core.Flexmemcpy(out, words, 2, 16); }).exception);
+  EXPECT_EQ(Page(out, out + 4), (Page{0x12, 0x34, 0x56, 0x78}));
+  ASSERT_FALSE(bbmtest::Call(job.driver, [&] { core.Flexmemcpy(out, words, 2, 8); }).exception);
+  EXPECT_EQ(Page(out, out + 2), (Page{0x34, 0x78}));
+  EXPECT_TRUE(RaisedWith(bbmtest::Call(job.driver, [&] { core.Flexmemcpy(out, words, 2, 12); }), 553,
+                         "Flexmemcpy Error\n"));
+  // A logical block past the device.
+  std::uint32_t phys[4] = {};
+  EXPECT_TRUE(RaisedWith(bbmtest::Call(job.driver, [&] { core.BlockNumTranslate(4096, phys); }), 552,
+                         "Wrong Block # Passed In", "..\\BBMgr_GMPF_NFC_IMX35_BBT"));
   EXPECT_FALSE(job.driver.Destroy().exception);
 }
 

@@ -221,6 +221,32 @@ TEST(ImxReadBack, TheHammingTableHoldsItsFirstBlocksAndTheMarksTheRest) {
   EXPECT_FALSE(job.driver.Destroy().exception);
 }
 
+TEST(ImxReadBack, ASixteenBitDevicesTableReadsBackAsWritten) {
+  auto wide = [](Job& job) {
+    job.driver.Opts().params.bus_bits = 16;
+    job.driver.Opts().params.page_size = 1024;
+    job.driver.Opts().params.spare_size = 32;
+  };
+  Job first(0xDC, imxtest::TwoPartitions(2));
+  wide(first);
+  ASSERT_TRUE(first.Run({{}, {7, 3000}}));
+  const Page written = first.At(1, imxtest::kTop, 0);
+  ASSERT_EQ(written.size(), imxtest::kPageBytes);
+  // The pattern as a 16-bit device holds it.
+  EXPECT_EQ(Page(written.begin() + 512, written.begin() + 518), (Page{0x62, 0x42, 0x30, 0x74, 0xFF, 0x01}));
+  EXPECT_TRUE(imxtest::SamePage(written, imxtest::RefTablePage(true, {7, 3000}, {0, 1, 2, 3}, true)));
+
+  ReadJob next(0xDC, 2);
+  wide(next);
+  for (int d = 0; d < 4; ++d) next.driver.SetDevicePage(d, imxtest::kTop, 0, first.At(d, imxtest::kTop, 0));
+  ASSERT_TRUE(next.Scan());
+  EXPECT_EQ(next.Info(7), 0x2);
+  EXPECT_EQ(next.Info(3000), 0x2);
+  EXPECT_EQ(next.host().FailedMask(), 0);
+  EXPECT_FALSE(next.driver.Destroy().exception);
+  EXPECT_FALSE(first.driver.Destroy().exception);
+}
+
 // ---- On the simulated devices ----
 
 using nandtest::NandRig;
