@@ -18,12 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "FuzzRig.h"
 #include "bbm/BadBlockMgr.h"
-#include "frame/LM_Phapi.h"
-#include "platform/hw/Cpu.h"
-#include "platform/hw/Reg.h"
-#include "sim/host/PlainRegisters.h"
-#include "sim/host/SimHost.h"
+#include "sim/ViolationLog.h"
 
 namespace {
 
@@ -31,10 +28,7 @@ constexpr std::uint32_t kPage = 2112;
 constexpr std::uint32_t kBlocks = 4096;
 constexpr std::uint8_t kMain[6] = {0x42, 0x62, 0x74, 0x30, 0x01, 0xFF};
 
-struct Rig {
-  sim::PlainRegisters regs;
-  sim::SimHost host{regs};
-  BadBlockMgr::BB_SCHEME_PARAMS params{};
+struct Rig : fuzzrig::HostRig {
   BadBlockMgr* imx35 = nullptr;
   BadBlockMgr* hamming = nullptr;
 
@@ -57,29 +51,12 @@ struct Rig {
   }
 
   Rig() {
-    hw::SetCurrentBus(&regs);
-    hw::SetSpr638(0xFA200550u);
-    host.SetSocketsInJob(sim::SimHost::kAllDuts);
-    LM_Phapi::LMRegisterAPI(&host);
-    params.dev_blocks = kBlocks;
-    params.img_blocks = kBlocks;
-    params.blk_pages = 64;
-    params.blk_bad_max = 80;
-    params.page_size = 2048;
-    params.spare_size = 64;
-    params.flashapi_p = &host;
-    params.bus_bits = 8;
     // Level 0: the scan posts no line per page.
     host.SetSettingValue("Debug Messages in Eventlog", 0);
     imx35 = Build(0xDC, 2);
     hamming = Build(0xAD, 4);
   }
 };
-
-Rig& TheRig() {
-  static Rig rig;
-  return rig;
-}
 
 // The raw byte of table byte t, and how many table bytes a reader looks at.
 std::uint32_t Raw(bool linear, std::uint32_t t) { return linear ? t : t + 16 * (t / 512); }
@@ -91,7 +68,7 @@ std::uint32_t PatternAt(bool linear) { return (void)linear, 512; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Rig& rig = TheRig();
+  Rig& rig = fuzzrig::Once<Rig>();
   const bool linear = size > 0 && (data[0] & 1);
   BadBlockMgr* scheme = linear ? rig.hamming : rig.imx35;
   const int pages = linear ? 4 + 2 * (kBlocks - 2048) : 4;
@@ -140,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     filled = scheme->BB_GetBadBlockInfo(info.data());
     return 0;
   });
-  if (r.exception) std::abort();
+  if (r.exception || sim::Violations().Count() != 0) std::abort();
 
   // Only a main table marks blocks, and only through its 00 pairs; the
   // table's own block never. DUT 1 always holds a main table, DUT 2 never.
