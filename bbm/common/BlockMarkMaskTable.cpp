@@ -165,3 +165,109 @@ void BlockMarkMaskTable::BuildCodes(FlashProgAPI* host, std::uint32_t entries,
 }
 
 }  // namespace bbm
+
+namespace bbm {
+namespace {
+
+constexpr std::uint32_t kFixedEntries = 64;
+constexpr const char* kWidthNither = "device data width specified nither 16 nor 8!?";
+constexpr const char* kOffsetOverRange = "the value of 'Bad Block Marker Offset' is over range!";
+
+// An entry taken from a setting must lie before the end entry.
+void CheckSettingIndex(FlashProgAPI* host, std::uint32_t index, const char* file) {
+  if (index >= kFixedEntries - 1) {
+    LM_Phapi::Post2EvtLog(kOffsetOverRange);
+    Fail(host, __LINE__, file, kOffsetOverRange);
+  }
+}
+
+}  // namespace
+
+void BlockMarkMaskTable::BuildOnePosition64(FlashProgAPI* host, const MarkGeometry& g,
+                                            const char* file) {
+  if (Built()) return;
+  if (g.bus_bits != 8 && g.bus_bits != 16) Fail(host, __LINE__, file, kWidthNither);
+  std::uint32_t valid = 0, offset = 0, masks = 0;
+  host->SFValueGet("Special BB Mark Valid", &valid);
+  host->SFValueGet("Bad Block Marker Offset", &offset);
+  host->SFValueGet("Bad Block Mark Masks", &masks);
+  if (valid) CheckSettingIndex(host, offset, file);
+  Allocate(host, kFixedEntries, file);
+  if (g.bus_bits == 8) {
+    codes_[g.main_words == 512 ? 5 : 0] = kMarkByte;
+    if (valid) codes_[offset] = kMarkByte;
+    return;
+  }
+  codes_[0] = kMarkLowByte;
+  if (g.main_words == 256) codes_[5] = kMarkLowByte;
+  if (!valid) return;
+  codes_[offset] = kMarkLowByte;
+  const std::uint16_t code = masks == 1 ? kMarkByte : masks == 2 ? kMarkMask5 : kMarkNone;
+  if (code == kMarkNone) return;
+  codes_[offset] = code;
+  codes_[0] = code;
+  if (g.main_words == 256) codes_[5] = code;
+}
+
+void BlockMarkMaskTable::BuildFromOffset64(FlashProgAPI* host, const MarkGeometry& g,
+                                           const char* file) {
+  if (Built()) return;
+  if (g.bus_bits != 8 && g.bus_bits != 16) Fail(host, __LINE__, file, kWidthText);
+  const std::uint32_t position = g.bus_bits == 8 && g.main_words == 512 ? 5 : 0;
+  std::uint32_t offset = position;
+  host->SFValueGet("Bad Block Marker Offset", &offset);
+  // The offset counts bytes: a 16-bit bus word holds two.
+  const std::uint32_t index = g.bus_bits == 16 ? offset / 2 : offset;
+  CheckSettingIndex(host, index, file);
+  Allocate(host, kFixedEntries, file);
+  const std::uint16_t code = g.bus_bits == 8 ? kMarkByte : kMarkLowByte;
+  codes_[position] = code;
+  codes_[index] = code;
+}
+
+bool BlockMarkMaskTable::FillNfcController64(std::uint16_t* codes, std::uint32_t bus_bits) {
+  if (!codes || (bus_bits != 8 && bus_bits != 16)) return false;
+  for (std::uint32_t i = 0; i < kFixedEntries; ++i) codes[i] = kMarkNone;
+  if (bus_bits == 8) {
+    codes[0] = kMarkByte;
+    codes[53] = kMarkByte;
+    codes[54] = kMarkEnd;
+  } else {
+    codes[0] = kMarkLowByte;
+    codes[5] = kMarkLowByte;
+    codes[6] = kMarkEnd;
+  }
+  return true;
+}
+
+void BlockMarkMaskTable::BuildNfcController64(FlashProgAPI* host, const MarkGeometry& g,
+                                              const char* file) {
+  if (Built()) return;
+  if (g.bus_bits != 8 && g.bus_bits != 16) Fail(host, __LINE__, file, kWidthText);
+  Allocate(host, kFixedEntries, file);
+  FillNfcController64(codes_, g.bus_bits);
+}
+
+bool BlockMarkMaskTable::MarksErased(const std::uint16_t* codes, std::uint32_t entries,
+                                     const std::uint16_t* spare, std::uint32_t spare_words,
+                                     std::uint32_t bus_bits) {
+  if (!codes || !spare) return true;
+  // Bits no code looks at on this bus: the upper byte of an 8-bit bus word.
+  const std::uint16_t bus_mask = bus_bits == 8 ? 0xFF00u : 0x0000u;
+  for (std::uint32_t i = 0; i < entries && i < spare_words && codes[i] != kMarkEnd; ++i) {
+    std::uint16_t ignored = 0;
+    switch (codes[i]) {
+      case 1:
+      case 2: ignored = bus_mask; break;
+      case 3:
+      case 4: ignored = static_cast<std::uint16_t>(bus_mask | 0xFF00u); break;
+      case 5:
+      case 6: ignored = static_cast<std::uint16_t>(bus_mask | 0x00FFu); break;
+      default: continue;
+    }
+    if (((spare[i] ^ 0xFFFFu) & ~ignored & 0xFFFFu) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace bbm

@@ -71,6 +71,39 @@ class BlockMarkMaskTable {
   // 26 and 27, 15 at 28; no settings.
   void BuildInfinion(FlashProgAPI* host, const MarkGeometry& g, const char* file);
 
+  // 64 entries, 15 at the last; one default position (entry 5 for 512-word
+  // pages on an 8-bit bus, else entry 0) and the three mark settings: on an
+  // 8-bit bus 3 at the default position, and with "Special BB Mark Valid" 3
+  // at "Bad Block Marker Offset"; on a 16-bit bus 1 at entry 0 (and at 5
+  // for 256-word pages), 1 at the offset when valid, and with "Bad Block
+  // Mark Masks" 1 or 2 the codes 3 or 5 at the offset, at 0 and (256-word
+  // pages) at 5. Another bus width refuses with "device data width
+  // specified nither 16 nor 8!?" before anything is allocated.
+  void BuildOnePosition64(FlashProgAPI* host, const MarkGeometry& g, const char* file);
+  // 64 entries, 15 at the last; the same default position and "Bad Block
+  // Marker Offset" alone (preset to that position, counted in bytes): 3 at
+  // both on an 8-bit bus, 1 at both (the offset halved) on a 16-bit bus.
+  // Another bus width refuses with the "niether" text before anything is
+  // allocated.
+  void BuildFromOffset64(FlashProgAPI* host, const MarkGeometry& g, const char* file);
+  // The NAND flash controller's own mark positions, 64 entries: on an 8-bit
+  // bus 3 at 0 and 53, 15 at 54; on a 16-bit bus 1 at 0 and 5, 15 at 6;
+  // every other entry 0 (the last one too). False for another bus width,
+  // with nothing written.
+  static bool FillNfcController64(std::uint16_t* codes, std::uint32_t bus_bits);
+  // The same table in host memory; another bus width refuses with the
+  // "niether" text before anything is allocated.
+  void BuildNfcController64(FlashProgAPI* host, const MarkGeometry& g, const char* file);
+
+  // True when every spare word the codes examine reads erased (the bits a
+  // code looks at all ones), as the device algorithm's mark check sees it:
+  // 1 or 2 the word (its low byte on an 8-bit bus), 3 or 4 bits 0 to 7, 5 or
+  // 6 bits 8 to 15. The codes are read up to the end code, the end of the
+  // table or the end of the spare words.
+  static bool MarksErased(const std::uint16_t* codes, std::uint32_t entries,
+                          const std::uint16_t* spare, std::uint32_t spare_words,
+                          std::uint32_t bus_bits);
+
  private:
   // Allocates `entries` codes: all 0, the last one 15.
   void Allocate(FlashProgAPI* host, std::uint32_t entries, const char* file);

@@ -348,9 +348,13 @@ SchemeDriver::Result SchemeDriver::Program() {
     Note("GetNumBlocksPreProg");
     const int pre = scheme_->GetNumBlocksPreProg();
     for (int i = 0; i < pre; ++i) {
-      std::uint32_t block = 0;
+      // The scheme fills one physical block per socket and answers the
+      // logical block.
+      std::uint32_t phys[4] = {};
       Note("GetPreProgBlock");
-      if (scheme_->GetPreProgBlock(i, &block) < 0) continue;
+      const int answer = scheme_->GetPreProgBlock(i, phys);
+      if (answer < 0) continue;
+      const auto block = static_cast<std::uint32_t>(answer);
       if (!host_->SectorSelectGet(1, block)) continue;
       const std::uint64_t block_bytes =
           static_cast<std::uint64_t>(params_.blk_pages) * PageBytes();

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,27 @@ inline std::string PatternImage(std::uint32_t first, std::uint32_t blocks) {
   std::string img;
   for (std::uint32_t b = first; b < first + blocks; ++b) img += PatternBlock(b);
   return img;
+}
+
+// One partition of a settings file: first and last block, blocks of data.
+struct PartitionKeyRange {
+  std::uint32_t start, end, length;
+};
+
+// The 48 keys of a family ("QMP" or "IMP"), one NAME=VALUE a line: the
+// partitions given, the others (and those starting at 0xFFFFFFFF) unused.
+inline std::string PartitionKeys(const std::string& family, const std::vector<PartitionKeyRange>& parts) {
+  std::ostringstream s;
+  for (std::size_t n = 1; n <= 16; ++n) {
+    const std::string key = family + " Partition " + std::to_string(n) + " ";
+    if (n <= parts.size() && parts[n - 1].start != 0xFFFFFFFFu) {
+      const PartitionKeyRange& p = parts[n - 1];
+      s << key << "Start=" << p.start << "\n" << key << "End=" << p.end << "\n" << key << "Length=" << p.length << "\n";
+    } else {
+      s << key << "Start=0xFFFFFFFF\n" << key << "End=0xFFFFFFFF\n" << key << "Length=0\n";
+    }
+  }
+  return s.str();
 }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {

@@ -39,25 +39,8 @@ using simprog_test::WriteFile;
 using simprog_test::Layout;
 using simprog_test::Place;
 
-struct Part {
-  std::uint32_t start, end, length;
-};
-
-// The 48 keys of a family ("QMP" or "IMP"): the partitions given, the
-// others unused.
-std::string PartitionKeys(const std::string& family, const std::vector<Part>& parts) {
-  std::ostringstream s;
-  for (std::size_t n = 1; n <= 16; ++n) {
-    const std::string key = family + " Partition " + std::to_string(n) + " ";
-    if (n <= parts.size() && parts[n - 1].start != 0xFFFFFFFFu) {
-      const Part& p = parts[n - 1];
-      s << key << "Start=" << p.start << "\n" << key << "End=" << p.end << "\n" << key << "Length=" << p.length << "\n";
-    } else {
-      s << key << "Start=0xFFFFFFFF\n" << key << "End=0xFFFFFFFF\n" << key << "Length=0\n";
-    }
-  }
-  return s.str();
-}
+using Part = simprog_test::PartitionKeyRange;
+using simprog_test::PartitionKeys;
 
 constexpr std::uint32_t kUnused = 0xFFFFFFFFu;
 

@@ -55,6 +55,33 @@ inline ::testing::AssertionResult RaisedWith(const bbmtest::SchemeDriver::Result
   return ::testing::AssertionSuccess();
 }
 
+// Set-up and the scan with these factory bad blocks per DUT; false when
+// either raised.
+inline bool SetUpAndScan(bbmtest::SchemeDriver& driver, const std::vector<std::vector<std::uint32_t>>& bad) {
+  const auto r = driver.SetUp();
+  EXPECT_FALSE(r.exception) << r.error.message;
+  if (r.exception) return false;
+  for (std::size_t d = 0; d < bad.size(); ++d) driver.SetFactoryBad(static_cast<int>(d), bad[d]);
+  const auto s = driver.ReportBadBlocks();
+  EXPECT_FALSE(s.exception) << s.error.message;
+  return !s.exception;
+}
+
+// The same, then the program; false when any raised.
+inline bool SetUpScanAndProgram(bbmtest::SchemeDriver& driver, const std::vector<std::vector<std::uint32_t>>& bad) {
+  if (!SetUpAndScan(driver, bad)) return false;
+  const auto p = driver.Program();
+  EXPECT_FALSE(p.exception) << p.error.message;
+  return !p.exception;
+}
+
+// The scheme's translation of a logical block, per DUT.
+inline std::vector<std::uint32_t> TranslateAll(bbmtest::SchemeDriver& driver, std::uint32_t logical) {
+  std::uint32_t out[4] = {};
+  driver.Scheme()->BlockNumTranslate(logical, out);
+  return {out[0], out[1], out[2], out[3]};
+}
+
 inline bool Logged(const sim::SimHost& host, const std::string& line) {
   for (const auto& l : host.EventLog()) {
     if (l == line) return true;

@@ -40,26 +40,11 @@ struct Job {
   }
   sim::SimHost& host() { return driver.Host(); }
   // Set-up and scan; false when either raised.
-  bool Scan(const std::vector<std::vector<std::uint32_t>>& bad = {}) {
-    const auto r = driver.SetUp();
-    EXPECT_FALSE(r.exception) << r.error.message;
-    if (r.exception) return false;
-    for (std::size_t d = 0; d < bad.size(); ++d) driver.SetFactoryBad(static_cast<int>(d), bad[d]);
-    const auto s = driver.ReportBadBlocks();
-    EXPECT_FALSE(s.exception) << s.error.message;
-    return !s.exception;
-  }
+  bool Scan(const std::vector<std::vector<std::uint32_t>>& bad = {}) { return mpftest::SetUpAndScan(driver, bad); }
   bool Run(const std::vector<std::vector<std::uint32_t>>& bad = {}) {
-    if (!Scan(bad)) return false;
-    const auto p = driver.Program();
-    EXPECT_FALSE(p.exception) << p.error.message;
-    return !p.exception;
+    return mpftest::SetUpScanAndProgram(driver, bad);
   }
-  std::vector<std::uint32_t> Translate(std::uint32_t logical) {
-    std::uint32_t out[4] = {};
-    driver.Scheme()->BlockNumTranslate(logical, out);
-    return {out[0], out[1], out[2], out[3]};
-  }
+  std::vector<std::uint32_t> Translate(std::uint32_t logical) { return mpftest::TranslateAll(driver, logical); }
 };
 
 const std::uint32_t kFamily[] = {0x1A, 0x103, 0xBE, 0x99, 0xDD, 0xD9, 0x69, 0x74, 0x88};
