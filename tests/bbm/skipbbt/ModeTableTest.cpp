@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TableRef.h"
-#include "bbm/skip/BBMgr_MODE4.h"
-#include "bbm/skip/BBMgr_MODE5.h"
+#include "bbm/skip/BBMgr_TableBlockSkip.h"
 
 namespace {
 
@@ -205,13 +204,12 @@ TEST_P(ModeCapacityTest, TableFitsOrTheSocketFails) {
   Rig rig(c.id, DeviceParams(10, 1100));
   ASSERT_FALSE(rig.setup.exception);
   ASSERT_FALSE(rig.Scan({{2, Range(100, c.listed)}}).exception);
-  auto* s = dynamic_cast<BBMgrTableBlockSkip<BBMgr_MODE4Traits>*>(rig.s());
-  auto* s5 = dynamic_cast<BBMgrTableBlockSkip<BBMgr_MODE5Traits>*>(rig.s());
-  ASSERT_TRUE(c.mode5 ? s5 != nullptr : s != nullptr);
+  auto* s = dynamic_cast<BBMgr_TableBlockSkip*>(rig.s());
+  ASSERT_NE(s, nullptr);
   EXPECT_EQ(rig.Logged("Bad block table does not fit on Skt2"), !c.fits);
   EXPECT_EQ(rig.host().FailedMask(), c.fits ? 0 : 0x04);
   if (!c.fits) return;
-  const std::uint8_t* page = c.mode5 ? s5->TablePage(2) : s->TablePage(2);
+  const std::uint8_t* page = s->TablePage(2);
   EXPECT_TRUE(SameBytes(Bytes(page, page + kPage), ModeTable(c.mode5, Range(100, c.listed))));
 }
 
@@ -228,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ModeTable, ThreeHundredBlocksInMode5CountTwoBytes) {
   Rig rig(0x48, DeviceParams(10, 400));
   ASSERT_FALSE(rig.Scan({{2, Range(100, 300)}}).exception);
-  const std::uint8_t* page = dynamic_cast<BBMgr_MODE5*>(rig.s())->TablePage(2);
+  const std::uint8_t* page = dynamic_cast<BBMgr_TableBlockSkip*>(rig.s())->TablePage(2);
   EXPECT_EQ(page[16], 0x2D);
   EXPECT_EQ(page[17], 0x01);
   EXPECT_EQ(page[20], 100);
