@@ -9,13 +9,12 @@
 
 #include <cstdint>
 
-#include "bbm/common/SocketFailReport.h"
 #include "bbm/BBMgr_Qualcomm.h"
 #include "bbm/common/BlockMarkMaskTable.h"
-#include "bbm/common/Partitions.h"
 #include "bbm/common/QmpPartitionSettings.h"
+#include "bbm/mpf/PartitionMaps.h"
 
-class BBMgr_QmpLayout : public BBMgr_Qualcomm {
+class BBMgr_QmpLayout : public bbm::mpf::PartitionMaps<BBMgr_Qualcomm> {
  public:
   enum class Selection {
     kDeselectOutsideData,    // every block outside the used partitions' data
@@ -38,27 +37,18 @@ class BBMgr_QmpLayout : public BBMgr_Qualcomm {
   BBMgr_QmpLayout(BB_SCHEME_CTOR_PARAMS, const Policy& policy);
 
   void Initialize() override;
-  using BBMgr_Skip::BlockNumTranslate;
-  // Each socket's map entry; 0xFFFFFFFF outside every partition.
-  void BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) override;
-  std::uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
   // A socket gets no data for a block its map leaves out or sends past the
   // End of the block's partition.
   void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
                    std::uint8_t* data[4], ImagePageInfo& info) override;
-  // The default check, then the maps when it passes; true also when the
-  // host answered stop to a socket failed while mapping.
-  bool BadBlocksReadNotify() override;
   bool HasSpecialBBmark() override;
   const std::uint16_t* GetSpecialBBmark() override;
   ~BBMgr_QmpLayout() override;
 
-  void MapBlocks();
+  void MapBlocks() override;
   bool IsPartitionUsed(int n) const { return m_parts.Used(n); }
 
  protected:
-  // Bit d set: socket d gets data for the logical block.
-  unsigned SocketsWithData(std::uint32_t block) const;
   // Applies the policy's selection change and SectorSelectUpdate.
   void ChangeSelection();
   void BuildMarkTable();
@@ -67,6 +57,4 @@ class BBMgr_QmpLayout : public BBMgr_Qualcomm {
   bbm::mpf::QmpPartitionSettings m_parts;
   std::uint32_t m_bad_count[kSockets][bbm::mpf::QmpPartitionSettings::kPartitions];
   bbm::BlockMarkMaskTable m_mark_table;
-  std::uint32_t* m_maps[kSockets];
-  bbm::SocketFailReport m_fail;
 };
