@@ -23,15 +23,18 @@ class BBMgr_QmpLayout : public bbm::mpf::PartitionMaps<BBMgr_Qualcomm> {
   };
   enum class MarkTable { kPerSpareWord, kFixed64, kByPage, kNine, kInfinion };
   enum class MarkUse { kAlways, kMainAtMost512Words, kMainAbove512Words };
+  // The failure line of the Qualcomm-style schemes that name the socket "SKT".
+  static constexpr const char* kSktFailLine = "Not enough blocks in partition %d on SKT %d \n";
   struct Policy {
-    const char* file;    // source file name of the raises
-    const char* family;  // "QMP" or "IMP"
-    Selection selection;
-    MarkTable table;
-    MarkUse mark_use;
-    const char* fail_line;       // printf form with the partition index and socket number
-    bool start_length_checks;    // the generic scheme's Start and Length checks
-    bool valid_page_counts;      // Harman V2's page cut
+    const char* file;            // source file name of the raises
+    const char* family = "QMP";  // "QMP" or "IMP"
+    Selection selection = Selection::kDeselectOutsideData;
+    MarkTable table = MarkTable::kPerSpareWord;
+    MarkUse mark_use = MarkUse::kAlways;
+    // printf form with the partition index and socket number
+    const char* fail_line = "Not enough blocks in partition %d on DUT%d \n";
+    bool start_length_checks = false;  // the generic scheme's Start and Length checks
+    bool valid_page_counts = false;    // Harman V2's page cut
   };
 
   BBMgr_QmpLayout(BB_SCHEME_CTOR_PARAMS, const Policy& policy);

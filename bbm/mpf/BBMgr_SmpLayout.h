@@ -22,12 +22,12 @@ class BBMgr_SmpLayout : public bbm::mpf::PartitionMaps<BBMgr_Skip> {
     kTailKept,    // its tail stays selected
   };
   struct Policy {
-    const char* file;  // source file name of the raises
-    int partitions;    // most partitions: 28 or 16
-    bool mark_table;   // the 64-entry special mark table
-    bool gaps;         // blocks outside every partition are deselected
-    FirstPartition first;
-    bool paired_range;  // the "SWP:" range mapped in pairs of good blocks
+    const char* file;                 // source file name of the raises
+    int partitions = kMaxPartitions;  // most partitions: 28 or 16
+    bool mark_table = false;          // the 64-entry special mark table
+    bool gaps = false;                // blocks outside every partition are deselected
+    FirstPartition first = FirstPartition::kLikeOthers;
+    bool paired_range = false;  // the "SWP:" range mapped in pairs of good blocks
   };
 
   BBMgr_SmpLayout(BB_SCHEME_CTOR_PARAMS, const Policy& policy);
