@@ -151,7 +151,9 @@ int BadBlockMgr::ReportBadBlock(std::uint16_t dut_mask, std::uint32_t block) {
   return 0;
 }
 
-bool BadBlockMgr::BadBlocksReadNotify() {
+bool BadBlockMgr::BadBlocksReadNotify() { return CheckListedBlocks(false); }
+
+bool BadBlockMgr::CheckListedBlocks(bool block0_kept) {
   bool stop = false;
   for (int d = 0; d < kSockets; ++d) {
     const unsigned s = SocketNumChange(d + 1);
@@ -165,7 +167,7 @@ bool BadBlockMgr::BadBlocksReadNotify() {
       for (std::uint32_t i = 0; i < n && !text[0]; ++i) {
         const std::uint32_t blk = m_bad_blk_table[d][i].blk;
         if (blk == 0) {
-          std::snprintf(text, sizeof text, "Block 0 is bad on Skt%u", s);
+          if (!block0_kept) std::snprintf(text, sizeof text, "Block 0 is bad on Skt%u", s);
         } else if (blk >= m_needed_good_blk_start &&
                    blk - m_needed_good_blk_start < m_needed_good_blk_size) {
           std::snprintf(text, sizeof text, "Bad block in Required good block area on Skt%u", s);

@@ -298,6 +298,11 @@ class BadBlockMgr {
                      std::uint16_t line, const char* file);
   // Listed entries of socket d that are in use.
   std::uint32_t ListedCount(int d) const;
+  // The default bad-block check of BadBlocksReadNotify: a socket whose list
+  // overflowed, that lists block 0 (unless `block0_kept`: the image keeps
+  // block 0 whatever its state) or a block of the required-good area fails
+  // with its line. True when the host answered stop to one of them.
+  bool CheckListedBlocks(bool block0_kept);
 };
 
 // Source file name of the core's raises.

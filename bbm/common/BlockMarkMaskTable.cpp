@@ -26,9 +26,9 @@ std::uint32_t MainBytes(const MarkGeometry& g) {
 }  // namespace
 
 void BlockMarkMaskTable::Free(FlashProgAPI* host) {
-  if (codes_ && host) host->MemFree(codes_);
-  codes_ = nullptr;
-  size_ = 0;
+  if (m_codes && host) host->MemFree(m_codes);
+  m_codes = nullptr;
+  m_size = 0;
 }
 
 void BlockMarkMaskTable::Allocate(FlashProgAPI* host, std::uint32_t entries, const char* file) {
@@ -36,8 +36,8 @@ void BlockMarkMaskTable::Allocate(FlashProgAPI* host, std::uint32_t entries, con
   if (!codes) Fail(host, __LINE__, file, "No enough memory for the bad block mark table");
   for (std::uint32_t i = 0; i + 1 < entries; ++i) codes[i] = kMarkNone;
   codes[entries - 1] = kMarkEnd;
-  codes_ = codes;
-  size_ = entries;
+  m_codes = codes;
+  m_size = entries;
 }
 
 void BlockMarkMaskTable::ApplyMarkSettings(FlashProgAPI* host, const MarkGeometry& g,
@@ -48,7 +48,7 @@ void BlockMarkMaskTable::ApplyMarkSettings(FlashProgAPI* host, const MarkGeometr
   host->SFValueGet("Bad Block Mark Masks", &masks);
   // The extra position must lie before the end entry.
   auto check_offset = [&] {
-    if (offset >= size_ - 1) {
+    if (offset >= m_size - 1) {
       const char* text = "the value of 'Bad Block Marker Offset' is over range!";
       LM_Phapi::Post2EvtLog(text);
       Fail(host, __LINE__, file, text);
@@ -57,23 +57,23 @@ void BlockMarkMaskTable::ApplyMarkSettings(FlashProgAPI* host, const MarkGeometr
   // Entry 5 marks the second position of small pages; every table these
   // builders make is longer than six entries.
   if (g.bus_bits == 8) {
-    codes_[0] = kMarkByte;
-    if (g.main_words == 512) codes_[5] = kMarkByte;
+    m_codes[0] = kMarkByte;
+    if (g.main_words == 512) m_codes[5] = kMarkByte;
     if (valid) {
       check_offset();
-      codes_[offset] = kMarkByte;
+      m_codes[offset] = kMarkByte;
     }
   } else if (g.bus_bits == 16) {
-    codes_[0] = kMarkLowByte;
-    if (g.main_words == 256) codes_[5] = kMarkLowByte;
+    m_codes[0] = kMarkLowByte;
+    if (g.main_words == 256) m_codes[5] = kMarkLowByte;
     if (valid) {
       check_offset();
-      codes_[offset] = kMarkLowByte;
+      m_codes[offset] = kMarkLowByte;
       const std::uint16_t code = masks == 1 ? kMarkByte : masks == 2 ? kMarkMask5 : 0;
       if (code) {
-        codes_[offset] = code;
-        codes_[0] = code;
-        if (g.main_words == 256) codes_[5] = code;
+        m_codes[offset] = code;
+        m_codes[0] = code;
+        if (g.main_words == 256) m_codes[5] = code;
       }
     }
   } else {
@@ -127,9 +127,9 @@ void BlockMarkMaskTable::BuildNine(FlashProgAPI* host, const MarkGeometry& g, co
   } else {
     Fail(host, __LINE__, file, kWidthText);
   }
-  codes_[0] = code;
-  codes_[5] = code;
-  codes_[6] = kMarkEnd;  // entries 7 and 8 are never read
+  m_codes[0] = code;
+  m_codes[5] = code;
+  m_codes[6] = kMarkEnd;  // entries 7 and 8 are never read
 }
 
 void BlockMarkMaskTable::BuildInfinion(FlashProgAPI* host, const MarkGeometry& g,
@@ -137,14 +137,14 @@ void BlockMarkMaskTable::BuildInfinion(FlashProgAPI* host, const MarkGeometry& g
   if (Built()) return;
   Allocate(host, 55, file);
   if (g.bus_bits == 8) {
-    codes_[0] = kMarkByte;
-    codes_[52] = kMarkByte;
-    codes_[53] = kMarkByte;
+    m_codes[0] = kMarkByte;
+    m_codes[52] = kMarkByte;
+    m_codes[53] = kMarkByte;
   } else if (g.bus_bits == 16) {
-    codes_[0] = kMarkLowByte;
-    codes_[26] = kMarkLowByte;
-    codes_[27] = kMarkLowByte;
-    codes_[28] = kMarkEnd;
+    m_codes[0] = kMarkLowByte;
+    m_codes[26] = kMarkLowByte;
+    m_codes[27] = kMarkLowByte;
+    m_codes[28] = kMarkEnd;
   } else {
     Fail(host, __LINE__, file, kWidthText);
   }
@@ -161,7 +161,7 @@ void BlockMarkMaskTable::BuildCodes(FlashProgAPI* host, std::uint32_t entries,
   for (std::size_t i = 0; fits && i < count; ++i) fits = marks[i].index + 1 < entries;
   if (!fits) Fail(host, __LINE__, file, kGeometryText);
   Allocate(host, entries, file);
-  for (std::size_t i = 0; i < count; ++i) codes_[marks[i].index] = marks[i].code;
+  for (std::size_t i = 0; i < count; ++i) m_codes[marks[i].index] = marks[i].code;
 }
 
 }  // namespace bbm

@@ -30,9 +30,9 @@ struct MarkGeometry {
 
 class BlockMarkMaskTable {
  public:
-  bool Built() const { return codes_ != nullptr; }
-  const std::uint16_t* Codes() const { return codes_; }
-  std::uint32_t Size() const { return size_; }
+  bool Built() const { return m_codes != nullptr; }
+  const std::uint16_t* Codes() const { return m_codes; }
+  std::uint32_t Size() const { return m_size; }
   // Gives the table back to the host; safe when none was built.
   void Free(FlashProgAPI* host);
 
@@ -111,8 +111,8 @@ class BlockMarkMaskTable {
   // Mark Masks" (optional, preset 0) and sets the mark positions.
   void ApplyMarkSettings(FlashProgAPI* host, const MarkGeometry& g, const char* file);
 
-  std::uint16_t* codes_ = nullptr;
-  std::uint32_t size_ = 0;
+  std::uint16_t* m_codes = nullptr;
+  std::uint32_t m_size = 0;
 };
 
 }  // namespace bbm

@@ -3,14 +3,24 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bbm/common/TablePages.h"
 #include "frame/LM_Phapi.h"
 
 namespace bbm::mpf {
 
-void RaiseRuntime(FlashProgAPI* host, const char* text, std::uint16_t line, const char* file) {
-  if (host) host->ExceptionThrow(EXC_RUNTIME, line, file, text);
-  LM_Phapi::ExceptionThrow(EXC_RUNTIME, line, file, text);
+namespace {
+
+[[noreturn]] void RaiseWith(FlashProgAPI* host, std::uint32_t code, const char* text,
+                            std::uint16_t line, const char* file) {
+  if (host) host->ExceptionThrow(code, line, file, text);
+  LM_Phapi::ExceptionThrow(code, line, file, text);
   std::abort();
+}
+
+}  // namespace
+
+void RaiseRuntime(FlashProgAPI* host, const char* text, std::uint16_t line, const char* file) {
+  RaiseWith(host, EXC_RUNTIME, text, line, file);
 }
 
 void RaiseOverRange(FlashProgAPI* host, const char* key, std::uint16_t line, const char* file) {
@@ -118,6 +128,61 @@ PartitionFit MapPartition(const BadBlockMgr::BadBlkTable* list, std::uint32_t n,
   const std::uint32_t bad = CountListed(list, n, part.start, part.end);
   WalkPartition(list, n, part, map, pairs, pair_first, pair_last);
   return {bad, bad <= part.size - part.length && DataInside(part, map)};
+}
+
+void PartitionOrder::Add(int n, const Partition* p) {
+  if (count >= kMax) return;
+  number[count] = n;
+  part[count] = p;
+  ++count;
+}
+
+void TranslateByMaps(std::uint32_t* const maps[4], std::uint32_t blocks, std::uint32_t logical,
+                     std::uint32_t* out) {
+  for (int d = 0; d < 4; ++d) out[d] = (maps[d] && logical < blocks) ? maps[d][logical] : kUnmapped;
+}
+
+unsigned SocketsInside(std::uint32_t* const maps[4], std::uint32_t blocks,
+                       const PartitionOrder& order, std::uint32_t block) {
+  if (block >= blocks) return 0;
+  for (int k = 0; k < order.count; ++k) {
+    const Partition& p = *order.part[k];
+    if (block < p.start || block > p.end) continue;
+    unsigned sockets = 0;
+    for (int d = 0; d < 4; ++d) {
+      if (maps[d] && maps[d][block] != kUnmapped && maps[d][block] <= p.end) sockets |= 1u << d;
+    }
+    return sockets;
+  }
+  return 0;
+}
+
+void MapSocket(const BadBlockMgr& s, int d, const PartitionOrder& order, std::uint32_t* map,
+               std::span<std::uint32_t> bad, const char* fail_line, const MapGuards& guards,
+               SocketFailReport& fail, bool pairs, std::uint32_t pair_first,
+               std::uint32_t pair_last) {
+  for (std::uint32_t b = 0; b < s.m_dev_blocks; ++b) map[b] = kUnmapped;
+  for (auto& c : bad) c = 0;
+  const std::uint32_t listed = InUse(s, d);
+  const BadBlockMgr::BadBlkTable* list = s.m_bad_blk_table[d];
+  for (int k = 0; k < order.count; ++k) {
+    const int n = order.number[k];
+    const Partition& p = *order.part[k];
+    char line[100];
+    std::snprintf(line, sizeof line, fail_line, n,
+                  static_cast<int>(BadBlockMgr::SocketNumChange(static_cast<std::uint32_t>(d) + 1)));
+    if (p.end >= s.m_dev_blocks) {
+      RaiseWith(s.m_flashapi_p, EXC_ASSERT, "assert failed: endPart<m_dev_blocks", guards.end_line,
+                guards.file);
+    }
+    if (static_cast<std::int32_t>(p.start) < 0) {
+      RaiseWith(s.m_flashapi_p, EXC_ASSERT, "assert failed: logBlock>=0", guards.start_line,
+                guards.file);
+    }
+    const PartitionFit fit = MapPartition(list, listed, p, map, pairs, pair_first, pair_last);
+    if (n >= 0 && static_cast<std::size_t>(n) < bad.size()) bad[static_cast<std::size_t>(n)] = fit.bad;
+    if (!fit.fits) fail.Fail(s.m_flashapi_p, d, line);
+  }
 }
 
 }  // namespace bbm::mpf

@@ -6,20 +6,20 @@
 namespace bbm::mpf {
 
 void QmpPartitionSettings::SetFamily(const char* family) {
-  std::snprintf(family_, sizeof family_, "%s", family);
+  std::snprintf(m_family, sizeof m_family, "%s", family);
 }
 
 void QmpPartitionSettings::Key(int n, const char* what, char* out, std::size_t size) const {
-  std::snprintf(out, size, "%s Partition %d %s", family_, n + 1, what);
+  std::snprintf(out, size, "%s Partition %d %s", m_family, n + 1, what);
 }
 
 void QmpPartitionSettings::Read(BadBlockMgr& mgr, const char* file) {
-  for (auto& p : parts_) p = Partition{kUnused, kUnused, 0, 0};
-  for (bool& r : valid_read_) r = false;
-  for (auto& v : valid_pages_) v = 0;
+  for (auto& p : m_parts) p = Partition{kUnused, kUnused, 0, 0};
+  for (bool& r : m_valid_read) r = false;
+  for (auto& v : m_valid_pages) v = 0;
   char key[48];
   for (int n = 0; n < kPartitions; ++n) {
-    Partition& p = parts_[n];
+    Partition& p = m_parts[n];
     Key(n, "Start", key, sizeof key);
     mgr.SFValueGetPrivate(key, &p.start, __LINE__, file);
     Key(n, "End", key, sizeof key);
@@ -37,11 +37,11 @@ void QmpPartitionSettings::Read(BadBlockMgr& mgr, const char* file) {
 void QmpPartitionSettings::ReadValidPageCounts(BadBlockMgr& mgr, const char* file) {
   char key[48];
   for (int n = 0; n < kPartitions && Used(n); ++n) {
-    valid_read_[n] = false;
+    m_valid_read[n] = false;
     if (n < kFirstWithValidPages) continue;
     Key(n, "validpagecnt", key, sizeof key);
-    mgr.SFValueGetPrivate(key, &valid_pages_[n], __LINE__, file);
-    valid_read_[n] = true;
+    mgr.SFValueGetPrivate(key, &m_valid_pages[n], __LINE__, file);
+    m_valid_read[n] = true;
   }
 }
 
@@ -49,7 +49,7 @@ void QmpPartitionSettings::CheckStartAndLength(FlashProgAPI* host, std::uint32_t
                                                const char* file) const {
   for (int n = 0; n < kPartitions; ++n) {
     if (!Used(n)) continue;
-    const Partition& p = parts_[n];
+    const Partition& p = m_parts[n];
     // Unsigned: a negative Start is past any device.
     if (p.start >= dev_blocks) {
       RaiseRuntime(host, "Partition Start Address is invalid value.", __LINE__, file);
@@ -66,7 +66,7 @@ void QmpPartitionSettings::CheckLayout(FlashProgAPI* host, std::uint32_t blk_pag
   bool any = false;
   std::uint32_t previous_end = 0;
   for (int n = 0; n < kPartitions; ++n) {
-    const Partition& p = parts_[n];
+    const Partition& p = m_parts[n];
     if ((p.start == kUnused) != (p.end == kUnused)) {
       Key(n, p.start == kUnused ? "Start" : "End", key, sizeof key);
       RaiseOverRange(host, key, __LINE__, file);
@@ -80,8 +80,8 @@ void QmpPartitionSettings::CheckLayout(FlashProgAPI* host, std::uint32_t blk_pag
       Key(n, "Length", key, sizeof key);
       RaiseOverRange(host, key, __LINE__, file);
     }
-    if (valid_read_[n] && p.length > 0 &&
-        static_cast<std::uint64_t>(valid_pages_[n]) <
+    if (m_valid_read[n] && p.length > 0 &&
+        static_cast<std::uint64_t>(m_valid_pages[n]) <
             static_cast<std::uint64_t>(p.length - 1) * blk_pages) {
       Key(n, "validpagecnt", key, sizeof key);
       RaiseOverRange(host, key, __LINE__, file);
@@ -92,7 +92,7 @@ void QmpPartitionSettings::CheckLayout(FlashProgAPI* host, std::uint32_t blk_pag
   if (!any) {
     char text[80];
     std::snprintf(text, sizeof text, "No used partition: every '%s Partition N Start' is -1",
-                  family_);
+                  m_family);
     RaiseRuntime(host, text, __LINE__, file);
   }
 }

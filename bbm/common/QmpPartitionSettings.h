@@ -26,7 +26,7 @@ class QmpPartitionSettings {
 
   // "QMP" or "IMP".
   void SetFamily(const char* family);
-  const char* Family() const { return family_; }
+  const char* Family() const { return m_family; }
 
   // The key text of partition n (0-based): what = "Start", "End", "Length"
   // or "validpagecnt".
@@ -55,17 +55,17 @@ class QmpPartitionSettings {
   // partition: every '<family> Partition N Start' is -1" when none is used.
   void CheckLayout(FlashProgAPI* host, std::uint32_t blk_pages, const char* file) const;
 
-  bool Used(int n) const { return n >= 0 && n < kPartitions && parts_[n].start != kUnused; }
-  const Partition& operator[](int n) const { return parts_[n]; }
+  bool Used(int n) const { return n >= 0 && n < kPartitions && m_parts[n].start != kUnused; }
+  const Partition& operator[](int n) const { return m_parts[n]; }
   // Whether partition n has a valid page count, and the count.
-  bool HasValidPages(int n) const { return valid_read_[n]; }
-  std::uint32_t ValidPages(int n) const { return valid_pages_[n]; }
+  bool HasValidPages(int n) const { return m_valid_read[n]; }
+  std::uint32_t ValidPages(int n) const { return m_valid_pages[n]; }
 
  private:
-  char family_[4] = {'Q', 'M', 'P', '\0'};
-  Partition parts_[kPartitions] = {};
-  std::uint32_t valid_pages_[kPartitions] = {};
-  bool valid_read_[kPartitions] = {};
+  char m_family[4] = {'Q', 'M', 'P', '\0'};
+  Partition m_parts[kPartitions] = {};
+  std::uint32_t m_valid_pages[kPartitions] = {};
+  bool m_valid_read[kPartitions] = {};
 };
 
 }  // namespace bbm::mpf

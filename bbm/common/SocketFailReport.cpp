@@ -9,7 +9,7 @@ void SocketFailReport::Fail(FlashProgAPI* host, int dut, const char* line, std::
   if (line && line[0]) LM_Phapi::Post2EvtLog(line);
   if (!host || dut < 0 || dut >= MAX_SOCKET_NUM) return;
   if (host->MisCompareReport(READ, static_cast<std::uint8_t>(1u << dut), address, expected) == 0) {
-    stop_ = true;
+    m_stop = true;
   }
 }
 

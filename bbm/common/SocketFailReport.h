@@ -16,11 +16,11 @@ class SocketFailReport {
   void Fail(FlashProgAPI* host, int dut, const char* line, std::uint32_t address = 0,
             std::uint16_t expected = 1);
   // True when a report since the last Clear was answered with stop.
-  bool StopAnswered() const { return stop_; }
-  void Clear() { stop_ = false; }
+  bool StopAnswered() const { return m_stop; }
+  void Clear() { m_stop = false; }
 
  private:
-  bool stop_ = false;
+  bool m_stop = false;
 };
 
 }  // namespace bbm

@@ -6,14 +6,11 @@
 namespace {
 
 const BBMgr_QmpLayout::Policy kPolicy{
-    "..\\BBMgr_GenericMPF",
-    "QMP",
-    BBMgr_QmpLayout::Selection::kSelectDataOnly,
-    BBMgr_QmpLayout::MarkTable::kNine,
-    BBMgr_QmpLayout::MarkUse::kMainAtMost512Words,
-    "Not enough blocks in partition %d on DUT%d \n",
-    true,
-    false,
+    .file = "..\\BBMgr_GenericMPF",
+    .selection = BBMgr_QmpLayout::Selection::kSelectDataOnly,
+    .table = BBMgr_QmpLayout::MarkTable::kNine,
+    .mark_use = BBMgr_QmpLayout::MarkUse::kMainAtMost512Words,
+    .start_length_checks = true,
 };
 
 }  // namespace

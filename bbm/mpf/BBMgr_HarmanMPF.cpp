@@ -7,14 +7,8 @@
 namespace {
 
 const BBMgr_QmpLayout::Policy kPolicy{
-    "..\\BBMgr_HarmanMPF",
-    "QMP",
-    BBMgr_QmpLayout::Selection::kDeselectOutsideData,
-    BBMgr_QmpLayout::MarkTable::kFixed64,
-    BBMgr_QmpLayout::MarkUse::kAlways,
-    "Not enough blocks in partition %d on DUT%d \n",
-    false,
-    false,
+    .file = "..\\BBMgr_HarmanMPF",
+    .table = BBMgr_QmpLayout::MarkTable::kFixed64,
 };
 
 BB_POLICY_SCHEME(BBMgr_HarmanMPF, BBMgr_QmpLayout, kPolicy);

@@ -8,14 +8,9 @@
 namespace {
 
 const BBMgr_QmpLayout::Policy kPolicy{
-    "..\\BBMgr_HarmanMPF_V2",
-    "QMP",
-    BBMgr_QmpLayout::Selection::kDeselectOutsideData,
-    BBMgr_QmpLayout::MarkTable::kFixed64,
-    BBMgr_QmpLayout::MarkUse::kAlways,
-    "Not enough blocks in partition %d on DUT%d \n",
-    false,
-    true,
+    .file = "..\\BBMgr_HarmanMPF_V2",
+    .table = BBMgr_QmpLayout::MarkTable::kFixed64,
+    .valid_page_counts = true,
 };
 
 BB_POLICY_SCHEME(BBMgr_HarmanMPF_V2, BBMgr_QmpLayout, kPolicy);

@@ -8,14 +8,10 @@
 namespace {
 
 const BBMgr_QmpLayout::Policy kPolicy{
-    "..\\BBMgr_InfinionMPF",
-    "IMP",
-    BBMgr_QmpLayout::Selection::kDeselectOutsideData,
-    BBMgr_QmpLayout::MarkTable::kInfinion,
-    BBMgr_QmpLayout::MarkUse::kMainAbove512Words,
-    "Not enough blocks in partition %d on DUT%d \n",
-    false,
-    false,
+    .file = "..\\BBMgr_InfinionMPF",
+    .family = "IMP",
+    .table = BBMgr_QmpLayout::MarkTable::kInfinion,
+    .mark_use = BBMgr_QmpLayout::MarkUse::kMainAbove512Words,
 };
 
 BB_POLICY_SCHEME(BBMgr_InfinionMPF, BBMgr_QmpLayout, kPolicy);

@@ -8,14 +8,9 @@
 namespace {
 
 const BBMgr_QmpLayout::Policy kPolicy{
-    "..\\BBMgr_Marvell",
-    "QMP",
-    BBMgr_QmpLayout::Selection::kKeepLastPartitionTail,
-    BBMgr_QmpLayout::MarkTable::kNine,
-    BBMgr_QmpLayout::MarkUse::kAlways,
-    "Not enough blocks in partition %d on DUT%d \n",
-    false,
-    false,
+    .file = "..\\BBMgr_Marvell",
+    .selection = BBMgr_QmpLayout::Selection::kKeepLastPartitionTail,
+    .table = BBMgr_QmpLayout::MarkTable::kNine,
 };
 
 BB_POLICY_SCHEME(BBMgr_Marvell, BBMgr_QmpLayout, kPolicy);

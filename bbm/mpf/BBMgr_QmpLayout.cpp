@@ -1,22 +1,15 @@
 #include "bbm/mpf/BBMgr_QmpLayout.h"
 
-#include <cstdio>
-
-#include "frame/LM_Phapi.h"
-
-using bbm::mpf::kUnmapped;
 using bbm::mpf::Partition;
 using bbm::mpf::QmpPartitionSettings;
 
 BBMgr_QmpLayout::BBMgr_QmpLayout(BB_SCHEME_CTOR_PARAMS,
                                  const Policy& policy)
-    : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS),
+    : PartitionMaps(BB_SCHEME_CTOR_ARGS),
       m_policy(policy),
       m_parts(),
       m_bad_count{},
-      m_mark_table(),
-      m_maps{},
-      m_fail() {
+      m_mark_table() {
   m_parts.SetFamily(policy.family);
 }
 
@@ -28,6 +21,10 @@ BBMgr_QmpLayout::~BBMgr_QmpLayout() {
 void BBMgr_QmpLayout::Initialize() {
   BBMgr_Qualcomm::Initialize();
   m_parts.Read(*this, m_policy.file);
+  m_order.Clear();
+  for (int n = 0; n < QmpPartitionSettings::kPartitions; ++n) {
+    if (m_parts.Used(n)) m_order.Add(n, &m_parts[n]);
+  }
   if (m_policy.valid_page_counts) m_parts.ReadValidPageCounts(*this, m_policy.file);
   if (m_policy.start_length_checks) {
     m_parts.CheckStartAndLength(m_flashapi_p, m_dev_blocks, m_policy.file);
@@ -35,7 +32,7 @@ void BBMgr_QmpLayout::Initialize() {
   m_parts.CheckLayout(m_flashapi_p, m_blk_pages, m_policy.file);
   // Everything that can refuse the job comes before the selection changes.
   BuildMarkTable();
-  bbm::mpf::AllocMaps(m_flashapi_p, m_maps, m_dev_blocks, __LINE__, m_policy.file);
+  bbm::mpf::AllocMaps(m_flashapi_p, m_maps, m_dev_blocks, 38, m_policy.file);
   ChangeSelection();
 }
 
@@ -88,29 +85,6 @@ void BBMgr_QmpLayout::ChangeSelection() {
   }
 }
 
-void BBMgr_QmpLayout::BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) {
-  for (int d = 0; d < kSockets; ++d) {
-    out[d] = (m_maps[d] && logical < m_dev_blocks) ? m_maps[d][logical] : kUnmapped;
-  }
-}
-
-unsigned BBMgr_QmpLayout::SocketsWithData(std::uint32_t block) const {
-  if (block >= m_dev_blocks) return 0;
-  for (int n = 0; n < QmpPartitionSettings::kPartitions; ++n) {
-    if (!m_parts.Used(n)) continue;
-    const Partition& p = m_parts[n];
-    if (block < p.start || block > p.end) continue;
-    unsigned sockets = 0;
-    for (int d = 0; d < kSockets; ++d) {
-      if (m_maps[d] && m_maps[d][block] != kUnmapped && m_maps[d][block] <= p.end) {
-        sockets |= 1u << d;
-      }
-    }
-    return sockets;
-  }
-  return 0;
-}
-
 void BBMgr_QmpLayout::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
                                   std::uint8_t* data[4], ImagePageInfo& info) {
   unsigned sockets = SocketsWithData(block);
@@ -133,34 +107,11 @@ void BBMgr_QmpLayout::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_
   bbm::mpf::KeepPageData(sockets, mode, data);
 }
 
-bool BBMgr_QmpLayout::BadBlocksReadNotify() {
-  m_fail.Clear();
-  const bool stop = BBMgr_Qualcomm::BadBlocksReadNotify();
-  if (!stop) MapBlocks();
-  return stop || m_fail.StopAnswered();
-}
-
 void BBMgr_QmpLayout::MapBlocks() {
   for (int d = 0; d < kSockets; ++d) {
-    std::uint32_t* map = m_maps[d];
-    if (!map) continue;
-    for (std::uint32_t b = 0; b < m_dev_blocks; ++b) map[b] = kUnmapped;
-    for (auto& c : m_bad_count[d]) c = 0;
-    const std::uint32_t listed = ListedCount(d);
-    const BadBlkTable* list = m_bad_blk_table[d];
-    for (int n = 0; n < QmpPartitionSettings::kPartitions; ++n) {
-      if (!m_parts.Used(n)) continue;
-      const Partition& p = m_parts[n];
-      char line[100];
-      std::snprintf(line, sizeof line, m_policy.fail_line, n,
-                    static_cast<int>(SocketNumChange(static_cast<std::uint32_t>(d) + 1)));
-      // Guards: the settings checks keep both from firing.
-      if (p.end >= m_dev_blocks) Raise(EXC_ASSERT, __LINE__, m_policy.file, "assert failed: endPart<m_dev_blocks");
-      if (static_cast<std::int32_t>(p.start) < 0) Raise(EXC_ASSERT, __LINE__, m_policy.file, "assert failed: logBlock>=0");
-      const bbm::mpf::PartitionFit fit = bbm::mpf::MapPartition(list, listed, p, map);
-      m_bad_count[d][n] = fit.bad;
-      if (!fit.fits) m_fail.Fail(m_flashapi_p, d, line);
-    }
+    if (!m_maps[d]) continue;
+    bbm::mpf::MapSocket(*this, d, m_order, m_maps[d], m_bad_count[d], m_policy.fail_line,
+                        {158, 159, m_policy.file}, m_fail);
   }
 }
 

@@ -9,13 +9,12 @@
 
 #include <cstdint>
 
-#include "bbm/common/SocketFailReport.h"
 #include "bbm/BBMgr_Qualcomm.h"
 #include "bbm/common/BlockMarkMaskTable.h"
-#include "bbm/common/Partitions.h"
 #include "bbm/common/QmpPartitionSettings.h"
+#include "bbm/mpf/PartitionMaps.h"
 
-class BBMgr_QmpLayout : public BBMgr_Qualcomm {
+class BBMgr_QmpLayout : public bbm::mpf::PartitionMaps<BBMgr_Qualcomm> {
  public:
   enum class Selection {
     kDeselectOutsideData,    // every block outside the used partitions' data
@@ -24,41 +23,35 @@ class BBMgr_QmpLayout : public BBMgr_Qualcomm {
   };
   enum class MarkTable { kPerSpareWord, kFixed64, kByPage, kNine, kInfinion };
   enum class MarkUse { kAlways, kMainAtMost512Words, kMainAbove512Words };
+  // The failure line of the Qualcomm-style schemes that name the socket "SKT".
+  static constexpr const char* kSktFailLine = "Not enough blocks in partition %d on SKT %d \n";
   struct Policy {
-    const char* file;    // source file name of the raises
-    const char* family;  // "QMP" or "IMP"
-    Selection selection;
-    MarkTable table;
-    MarkUse mark_use;
-    const char* fail_line;       // printf form with the partition index and socket number
-    bool start_length_checks;    // the generic scheme's Start and Length checks
-    bool valid_page_counts;      // Harman V2's page cut
+    const char* file;            // source file name of the raises
+    const char* family = "QMP";  // "QMP" or "IMP"
+    Selection selection = Selection::kDeselectOutsideData;
+    MarkTable table = MarkTable::kPerSpareWord;
+    MarkUse mark_use = MarkUse::kAlways;
+    // printf form with the partition index and socket number
+    const char* fail_line = "Not enough blocks in partition %d on DUT%d \n";
+    bool start_length_checks = false;  // the generic scheme's Start and Length checks
+    bool valid_page_counts = false;    // Harman V2's page cut
   };
 
   BBMgr_QmpLayout(BB_SCHEME_CTOR_PARAMS, const Policy& policy);
 
   void Initialize() override;
-  using BBMgr_Skip::BlockNumTranslate;
-  // Each socket's map entry; 0xFFFFFFFF outside every partition.
-  void BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) override;
-  std::uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
   // A socket gets no data for a block its map leaves out or sends past the
   // End of the block's partition.
   void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
                    std::uint8_t* data[4], ImagePageInfo& info) override;
-  // The default check, then the maps when it passes; true also when the
-  // host answered stop to a socket failed while mapping.
-  bool BadBlocksReadNotify() override;
   bool HasSpecialBBmark() override;
   const std::uint16_t* GetSpecialBBmark() override;
   ~BBMgr_QmpLayout() override;
 
-  void MapBlocks();
+  void MapBlocks() override;
   bool IsPartitionUsed(int n) const { return m_parts.Used(n); }
 
  protected:
-  // Bit d set: socket d gets data for the logical block.
-  unsigned SocketsWithData(std::uint32_t block) const;
   // Applies the policy's selection change and SectorSelectUpdate.
   void ChangeSelection();
   void BuildMarkTable();
@@ -67,6 +60,4 @@ class BBMgr_QmpLayout : public BBMgr_Qualcomm {
   bbm::mpf::QmpPartitionSettings m_parts;
   std::uint32_t m_bad_count[kSockets][bbm::mpf::QmpPartitionSettings::kPartitions];
   bbm::BlockMarkMaskTable m_mark_table;
-  std::uint32_t* m_maps[kSockets];
-  bbm::SocketFailReport m_fail;
 };

@@ -8,14 +8,8 @@
 namespace {
 
 const BBMgr_QmpLayout::Policy kPolicy{
-    "..\\BBMgr_QualcommMPF",
-    "QMP",
-    BBMgr_QmpLayout::Selection::kDeselectOutsideData,
-    BBMgr_QmpLayout::MarkTable::kPerSpareWord,
-    BBMgr_QmpLayout::MarkUse::kAlways,
-    "Not enough blocks in partition %d on SKT %d \n",
-    false,
-    false,
+    .file = "..\\BBMgr_QualcommMPF",
+    .fail_line = BBMgr_QmpLayout::kSktFailLine,
 };
 
 BB_POLICY_SCHEME(BBMgr_QualcommMPF, BBMgr_QmpLayout, kPolicy);

@@ -8,7 +8,9 @@
 namespace {
 
 const BBMgr_SmpLayout::Policy kPolicy{
-    "..\\BBMgr_SkipMPF", 28, true, true, BBMgr_SmpLayout::FirstPartition::kLikeOthers, false,
+    .file = "..\\BBMgr_SkipMPF",
+    .mark_table = true,
+    .gaps = true,
 };
 
 BB_POLICY_SCHEME(BBMgr_SkipMPF, BBMgr_SmpLayout, kPolicy);

@@ -7,14 +7,8 @@
 namespace {
 
 const BBMgr_QmpLayout::Policy kPolicy{
-    "..\\BBMgr_SkipMPF_MLC",
-    "QMP",
-    BBMgr_QmpLayout::Selection::kDeselectOutsideData,
-    BBMgr_QmpLayout::MarkTable::kFixed64,
-    BBMgr_QmpLayout::MarkUse::kAlways,
-    "Not enough blocks in partition %d on DUT%d \n",
-    false,
-    false,
+    .file = "..\\BBMgr_SkipMPF_MLC",
+    .table = BBMgr_QmpLayout::MarkTable::kFixed64,
 };
 
 BB_POLICY_SCHEME(BBMgr_SkipMPF_MLC, BBMgr_QmpLayout, kPolicy);

@@ -7,7 +7,9 @@
 namespace {
 
 const BBMgr_SmpLayout::Policy kPolicy{
-    "..\\BBMgr_SkipMPF_No_OMAP", 16, false, false, BBMgr_SmpLayout::FirstPartition::kTailKept, false,
+    .file = "..\\BBMgr_SkipMPF_No_OMAP",
+    .partitions = 16,
+    .first = BBMgr_SmpLayout::FirstPartition::kTailKept,
 };
 
 BB_POLICY_SCHEME(BBMgr_SkipMPF_No_OMAP, BBMgr_SmpLayout, kPolicy);

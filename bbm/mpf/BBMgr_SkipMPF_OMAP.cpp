@@ -8,7 +8,9 @@
 namespace {
 
 const BBMgr_SmpLayout::Policy kPolicy{
-    "..\\BBMgr_SkipMPF_OMAP", 16, false, false, BBMgr_SmpLayout::FirstPartition::kBootCopies, false,
+    .file = "..\\BBMgr_SkipMPF_OMAP",
+    .partitions = 16,
+    .first = BBMgr_SmpLayout::FirstPartition::kBootCopies,
 };
 
 BB_POLICY_SCHEME(BBMgr_SkipMPF_OMAP, BBMgr_SmpLayout, kPolicy);

@@ -8,7 +8,10 @@
 namespace {
 
 const BBMgr_SmpLayout::Policy kPolicy{
-    "..\\BBMgr_SkipMPF_V21", 28, true, true, BBMgr_SmpLayout::FirstPartition::kLikeOthers, true,
+    .file = "..\\BBMgr_SkipMPF_V21",
+    .mark_table = true,
+    .gaps = true,
+    .paired_range = true,
 };
 
 BB_POLICY_SCHEME(BBMgr_SkipMPF_V21, BBMgr_SmpLayout, kPolicy);

@@ -8,14 +8,9 @@
 namespace {
 
 const BBMgr_QmpLayout::Policy kPolicy{
-    "..\\BBMgr_Skip_MPF_OMAP",
-    "QMP",
-    BBMgr_QmpLayout::Selection::kDeselectOutsideData,
-    BBMgr_QmpLayout::MarkTable::kByPage,
-    BBMgr_QmpLayout::MarkUse::kAlways,
-    "Not enough blocks in partition %d on SKT %d \n",
-    false,
-    false,
+    .file = "..\\BBMgr_Skip_MPF_OMAP",
+    .table = BBMgr_QmpLayout::MarkTable::kByPage,
+    .fail_line = BBMgr_QmpLayout::kSktFailLine,
 };
 
 BB_POLICY_SCHEME(BBMgr_Skip_MPF_OMAP, BBMgr_QmpLayout, kPolicy);

@@ -7,14 +7,8 @@
 namespace {
 
 const BBMgr_QmpLayout::Policy kPolicy{
-    "..\\BBMgr_Skip_MixedECC",
-    "QMP",
-    BBMgr_QmpLayout::Selection::kDeselectOutsideData,
-    BBMgr_QmpLayout::MarkTable::kPerSpareWord,
-    BBMgr_QmpLayout::MarkUse::kAlways,
-    "Not enough blocks in partition %d on SKT %d \n",
-    false,
-    false,
+    .file = "..\\BBMgr_Skip_MixedECC",
+    .fail_line = BBMgr_QmpLayout::kSktFailLine,
 };
 
 BB_POLICY_SCHEME(BBMgr_Skip_MixedECC, BBMgr_QmpLayout, kPolicy);

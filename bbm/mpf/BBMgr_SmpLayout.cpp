@@ -2,9 +2,6 @@
 
 #include <cstdio>
 
-#include "frame/LM_Phapi.h"
-
-using bbm::mpf::kUnmapped;
 using bbm::mpf::Partition;
 
 namespace {
@@ -17,20 +14,18 @@ constexpr std::uint32_t kDefaultRangeLast = 3708;
 
 BBMgr_SmpLayout::BBMgr_SmpLayout(BB_SCHEME_CTOR_PARAMS,
                                  const Policy& policy)
-    : BBMgr_Skip(BB_SCHEME_CTOR_ARGS),
+    : PartitionMaps(BB_SCHEME_CTOR_ARGS),
       m_policy(policy),
       m_count(0),
       m_part{},
       m_bad_count{},
-      m_maps{},
       m_mark_table(),
       m_range_first(kDefaultRangeFirst),
       m_range_last(kDefaultRangeLast),
       m_work_space(nullptr),
       m_main_bytes(m_dev_word_size * m_page_size),
       m_spare_bytes(m_dev_word_size * m_spare_size),
-      m_raw_bytes(m_dev_word_size * m_page_size + m_dev_word_size * m_spare_size),
-      m_fail() {
+      m_raw_bytes(m_dev_word_size * m_page_size + m_dev_word_size * m_spare_size) {
   if (m_policy.partitions > kMaxPartitions) m_policy.partitions = kMaxPartitions;
 }
 
@@ -47,14 +42,16 @@ void BBMgr_SmpLayout::Initialize() {
     m_flashapi_p->SFValueGet("SWP: Special Range Start Block", &m_range_first);
     m_flashapi_p->SFValueGet("SWP: Special Range End Block", &m_range_last);
     if (((m_range_last - m_range_first + 1) & 1u) != 0) {
-      Raise(EXC_RUNTIME, __LINE__, m_policy.file,
+      Raise(EXC_RUNTIME, 50, m_policy.file,
             "The special Range must have even number of blocks!");
     }
   }
   ReadPartitions();
   CheckPartitions();
+  m_order.Clear();
+  for (std::uint32_t n = 0; n < m_count; ++n) m_order.Add(static_cast<int>(n), &m_part[n]);
   // Everything that can refuse the job comes before the selection changes.
-  bbm::mpf::AllocMaps(m_flashapi_p, m_maps, m_dev_blocks, __LINE__, m_policy.file);
+  bbm::mpf::AllocMaps(m_flashapi_p, m_maps, m_dev_blocks, 57, m_policy.file);
   if (m_policy.mark_table) {
     m_mark_table.BuildFixed64(m_flashapi_p, {m_page_size, m_spare_size, m_dev_bus_width},
                               m_policy.file);
@@ -65,10 +62,10 @@ void BBMgr_SmpLayout::Initialize() {
 
 void BBMgr_SmpLayout::ReadPartitions() {
   std::uint32_t count = 0;
-  SFValueGetPrivate("SMP Partition Number", &count, __LINE__, m_policy.file);
+  SFValueGetPrivate("SMP Partition Number", &count, 68, m_policy.file);
   // The count sizes every walk over the member arrays.
   if (count < 1 || count > static_cast<std::uint32_t>(m_policy.partitions)) {
-    bbm::mpf::RaiseOverRange(m_flashapi_p, "SMP Partition Number", __LINE__, m_policy.file);
+    bbm::mpf::RaiseOverRange(m_flashapi_p, "SMP Partition Number", 71, m_policy.file);
   }
   m_count = count;
   const std::uint64_t pages = m_blk_pages ? m_blk_pages : 1;
@@ -76,18 +73,18 @@ void BBMgr_SmpLayout::ReadPartitions() {
   for (std::uint32_t n = 0; n < m_count; ++n) {
     std::uint32_t start = 0, end = 0, length = 0;
     std::snprintf(key, sizeof key, "SMP Partition %u Start", n + 1);
-    SFValueGetPrivate(key, &start, __LINE__, m_policy.file);
+    SFValueGetPrivate(key, &start, 79, m_policy.file);
     std::snprintf(key, sizeof key, "SMP Partition %u End", n + 1);
-    SFValueGetPrivate(key, &end, __LINE__, m_policy.file);
+    SFValueGetPrivate(key, &end, 81, m_policy.file);
     std::snprintf(key, sizeof key, "SMP Partition %u Length", n + 1);
-    SFValueGetPrivate(key, &length, __LINE__, m_policy.file);
+    SFValueGetPrivate(key, &length, 83, m_policy.file);
     Partition& p = m_part[n];
     p.start = static_cast<std::uint32_t>(start / pages);
     p.end = static_cast<std::uint32_t>(end / pages);
     p.length = static_cast<std::uint32_t>((length + pages - 1) / pages);
     p.size = p.end - p.start + 1;
     if (p.end >= m_dev_blocks) {
-      Raise(EXC_RUNTIME, __LINE__, m_policy.file, "Partition End Address exceeds device size.");
+      Raise(EXC_RUNTIME, 90, m_policy.file, "Partition End Address exceeds device size.");
     }
   }
 }
@@ -98,11 +95,11 @@ void BBMgr_SmpLayout::CheckPartitions() const {
     const Partition& p = m_part[n];
     if (p.start > p.end || (n > 0 && p.start <= m_part[n - 1].end)) {
       std::snprintf(key, sizeof key, "SMP Partition %u Start", n + 1);
-      bbm::mpf::RaiseOverRange(m_flashapi_p, key, __LINE__, m_policy.file);
+      bbm::mpf::RaiseOverRange(m_flashapi_p, key, 101, m_policy.file);
     }
     if (p.length > p.size) {
       std::snprintf(key, sizeof key, "SMP Partition %u Length", n + 1);
-      bbm::mpf::RaiseOverRange(m_flashapi_p, key, __LINE__, m_policy.file);
+      bbm::mpf::RaiseOverRange(m_flashapi_p, key, 105, m_policy.file);
     }
   }
 }
@@ -112,13 +109,13 @@ void BBMgr_SmpLayout::LoadWorkSpace() {
   const std::uint32_t size = m_flashapi_p->WorkSpaceGet(&space);
   const std::uint64_t need = static_cast<std::uint64_t>(m_blk_pages) * m_raw_bytes;
   if (!space || size < need) {
-    Raise(EXC_BBM_SETUP, __LINE__, m_policy.file, "Work Space not large enough, check Database !!!");
+    Raise(EXC_BBM_SETUP, 115, m_policy.file, "Work Space not large enough, check Database !!!");
   }
   m_work_space = static_cast<std::uint8_t*>(space);
   std::uint8_t* buffer = m_work_space;
   const std::uint32_t got =
       m_flashapi_p->ImageBufGet(0, &buffer, static_cast<std::uint32_t>(need));
-  if (got < need) Raise(EXC_CONFIG, __LINE__, m_policy.file, "ImageBufGet Failed");
+  if (got < need) Raise(EXC_CONFIG, 121, m_policy.file, "ImageBufGet Failed");
 }
 
 void BBMgr_SmpLayout::ChangeSelection() {
@@ -153,28 +150,6 @@ void BBMgr_SmpLayout::ChangeSelection() {
   host->SectorSelectUpdate();
 }
 
-void BBMgr_SmpLayout::BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) {
-  for (int d = 0; d < kSockets; ++d) {
-    out[d] = (m_maps[d] && logical < m_dev_blocks) ? m_maps[d][logical] : kUnmapped;
-  }
-}
-
-unsigned BBMgr_SmpLayout::SocketsWithData(std::uint32_t block) const {
-  if (block >= m_dev_blocks) return 0;
-  for (std::uint32_t n = 0; n < m_count; ++n) {
-    const Partition& p = m_part[n];
-    if (block < p.start || block > p.end) continue;
-    unsigned sockets = 0;
-    for (int d = 0; d < kSockets; ++d) {
-      if (m_maps[d] && m_maps[d][block] != kUnmapped && m_maps[d][block] <= p.end) {
-        sockets |= 1u << d;
-      }
-    }
-    return sockets;
-  }
-  return 0;
-}
-
 void BBMgr_SmpLayout::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
                                   std::uint8_t* data[4], ImagePageInfo& info) {
   const unsigned sockets = SocketsWithData(block);
@@ -184,7 +159,7 @@ void BBMgr_SmpLayout::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_
   }
   if (m_policy.first == FirstPartition::kBootCopies && m_count > 0 && block <= m_part[0].end &&
       m_work_space) {
-    if (page >= m_blk_pages) Raise(EXC_BBM_RANGE, __LINE__, m_policy.file, nullptr);
+    if (page >= m_blk_pages) Raise(EXC_BBM_RANGE, 187, m_policy.file, nullptr);
     mode = DATA_MODE_PER_DUT;
     std::uint8_t* copy = m_work_space + static_cast<std::size_t>(page) * m_page_sz_bytes;
     for (int d = 0; d < kSockets; ++d) data[d] = copy;
@@ -194,33 +169,11 @@ void BBMgr_SmpLayout::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_
   bbm::mpf::KeepPageData(sockets, mode, data);
 }
 
-bool BBMgr_SmpLayout::BadBlocksReadNotify() {
-  m_fail.Clear();
-  const bool stop = BBMgr_Skip::BadBlocksReadNotify();
-  if (!stop) MapBlocks();
-  return stop || m_fail.StopAnswered();
-}
-
 void BBMgr_SmpLayout::MapBlocks() {
   for (int d = 0; d < kSockets; ++d) {
-    std::uint32_t* map = m_maps[d];
-    if (!map) continue;
-    for (std::uint32_t b = 0; b < m_dev_blocks; ++b) map[b] = kUnmapped;
-    for (auto& c : m_bad_count[d]) c = 0;
-    const std::uint32_t listed = ListedCount(d);
-    const BadBlkTable* list = m_bad_blk_table[d];
-    for (std::uint32_t n = 0; n < m_count; ++n) {
-      const Partition& p = m_part[n];
-      char line[100];
-      std::snprintf(line, sizeof line, kFailLine, static_cast<int>(n),
-                    static_cast<int>(SocketNumChange(static_cast<std::uint32_t>(d) + 1)));
-      // Guards: the settings checks keep both from firing.
-      if (p.end >= m_dev_blocks) Raise(EXC_ASSERT, __LINE__, m_policy.file, "assert failed: endPart<m_dev_blocks");
-      if (static_cast<std::int32_t>(p.start) < 0) Raise(EXC_ASSERT, __LINE__, m_policy.file, "assert failed: logBlock>=0");
-      const bbm::mpf::PartitionFit fit =
-          bbm::mpf::MapPartition(list, listed, p, map, m_policy.paired_range, m_range_first, m_range_last);
-      m_bad_count[d][n] = fit.bad;
-      if (!fit.fits) m_fail.Fail(m_flashapi_p, d, line);
-    }
+    if (!m_maps[d]) continue;
+    bbm::mpf::MapSocket(*this, d, m_order, m_maps[d], m_bad_count[d], kFailLine,
+                        {218, 219, m_policy.file}, m_fail, m_policy.paired_range, m_range_first,
+                        m_range_last);
   }
 }

@@ -8,12 +8,11 @@
 
 #include <cstdint>
 
-#include "bbm/common/SocketFailReport.h"
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/common/BlockMarkMaskTable.h"
-#include "bbm/common/Partitions.h"
+#include "bbm/mpf/PartitionMaps.h"
 
-class BBMgr_SmpLayout : public BBMgr_Skip {
+class BBMgr_SmpLayout : public bbm::mpf::PartitionMaps<BBMgr_Skip> {
  public:
   static constexpr int kMaxPartitions = 28;
 
@@ -23,46 +22,40 @@ class BBMgr_SmpLayout : public BBMgr_Skip {
     kTailKept,    // its tail stays selected
   };
   struct Policy {
-    const char* file;  // source file name of the raises
-    int partitions;    // most partitions: 28 or 16
-    bool mark_table;   // the 64-entry special mark table
-    bool gaps;         // blocks outside every partition are deselected
-    FirstPartition first;
-    bool paired_range;  // the "SWP:" range mapped in pairs of good blocks
+    const char* file;                 // source file name of the raises
+    int partitions = kMaxPartitions;  // most partitions: 28 or 16
+    bool mark_table = false;          // the 64-entry special mark table
+    bool gaps = false;                // blocks outside every partition are deselected
+    FirstPartition first = FirstPartition::kLikeOthers;
+    bool paired_range = false;  // the "SWP:" range mapped in pairs of good blocks
   };
 
   BBMgr_SmpLayout(BB_SCHEME_CTOR_PARAMS, const Policy& policy);
 
   void Initialize() override;
-  using BBMgr_Skip::BlockNumTranslate;
-  void BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) override;
-  std::uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
   // A socket gets no data for a block its map leaves out or sends past the
   // End of the block's partition; with boot copies, partition 1's blocks
   // take their pages from the work space.
   void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
                    std::uint8_t* data[4], ImagePageInfo& info) override;
-  bool BadBlocksReadNotify() override;
   bool HasSpecialBBmark() override { return m_policy.mark_table; }
   const std::uint16_t* GetSpecialBBmark() override {
     return m_policy.mark_table ? m_mark_table.Codes() : nullptr;
   }
   ~BBMgr_SmpLayout() override;
 
-  void MapBlocks();
+  void MapBlocks() override;
 
  protected:
   void ReadPartitions();
   void CheckPartitions() const;
   void ChangeSelection();
   void LoadWorkSpace();
-  unsigned SocketsWithData(std::uint32_t block) const;
 
   Policy m_policy;
   std::uint32_t m_count;
   bbm::mpf::Partition m_part[kMaxPartitions];
   std::uint32_t m_bad_count[kSockets][kMaxPartitions];
-  std::uint32_t* m_maps[kSockets];
   bbm::BlockMarkMaskTable m_mark_table;
   std::uint32_t m_range_first;  // the paired range
   std::uint32_t m_range_last;
@@ -70,5 +63,4 @@ class BBMgr_SmpLayout : public BBMgr_Skip {
   std::uint32_t m_main_bytes;   // per page
   std::uint32_t m_spare_bytes;  // per page
   std::uint32_t m_raw_bytes;    // main plus spare
-  bbm::SocketFailReport m_fail;
 };

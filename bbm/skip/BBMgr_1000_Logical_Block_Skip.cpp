@@ -4,61 +4,48 @@
 // never shift another zone. A zone with more than 22 listed bad blocks
 // fails its socket.
 #include "bbm/BBSchemeRecord.h"
-#include "bbm/skip/SkipVariants.h"
+#include "bbm/skip/BBMgr_SkipLayout.h"
 #include "platform/ose/ose.h"
 
 namespace {
+
 constexpr const char* kFile = "..\\BBMgr_1000_Logical_Block_Skip";
-constexpr std::uint32_t kZoneLimit = 22;
+
+const BBMgr_SkipLayout::Policy kPolicy{
+    .file = kFile,
+    .lines = {.translate = 51},
+    .zones = {.lead = 1, .limit = 22},
+};
+
+class BBMgr_1000_Logical_Block_Skip : public BBMgr_SkipLayout {
+ public:
+  // "Bad Block Marker Offset" 1 moves the mark to spare byte 53, on pages of
+  // 2048 words only.
+  BBMgr_1000_Logical_Block_Skip(BB_SCHEME_CTOR_PARAMS)
+      : BBMgr_SkipLayout(BB_SCHEME_CTOR_ARGS, kPolicy) {
+    m_zones = static_cast<std::uint16_t>(m_dev_blocks / kZoneBlocks);
+    std::uint32_t offset = 0;
+    if (m_flashapi_p->SFValueGet("Bad Block Marker Offset", &offset) && offset == 1) {
+      if (m_page_size != 2048) {
+        Raise(EXC_RUNTIME, 26, kFile, "Invalid setting for \"BB Marker Offset\"");
+      }
+      m_bb_mark_offset = 53;
+    }
+  }
+  ~BBMgr_1000_Logical_Block_Skip() override { dbgprintf("BBMgr_1000_Logical_Block_Skip: dtor\n"); }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) {
+    return Place<BBMgr_1000_Logical_Block_Skip>(params);
+  }
+
+  void Initialize() override {
+    if (m_zones == 0) {
+      Raise(EXC_RUNTIME, 38, kFile,
+            "Device does not contain the correct number of blocks for this method");
+    }
+    BBMgr_SkipLayout::Initialize();
+  }
+};
+
 }  // namespace
 
 BB_SCHEME_RECORD(0x15, "1000 Logical Block Skip", kFile, &BBMgr_1000_Logical_Block_Skip::Construct);
-
-BadBlockMgr* BBMgr_1000_Logical_Block_Skip::Construct(BB_SCHEME_PARAMS* params) {
-  return Place<BBMgr_1000_Logical_Block_Skip>(params);
-}
-
-BBMgr_1000_Logical_Block_Skip::BBMgr_1000_Logical_Block_Skip(BB_SCHEME_CTOR_PARAMS)
-    : BadBlockMgr(BB_SCHEME_CTOR_ARGS), m_zones(static_cast<std::uint16_t>(m_dev_blocks / 1024)) {
-  std::uint32_t offset = 0;
-  if (m_flashapi_p->SFValueGet("Bad Block Marker Offset", &offset) && offset == 1) {
-    if (m_page_size != 2048) {
-      Raise(EXC_RUNTIME, __LINE__, kFile, "Invalid setting for \"BB Marker Offset\"");
-    }
-    m_bb_mark_offset = 53;
-  }
-}
-
-BBMgr_1000_Logical_Block_Skip::~BBMgr_1000_Logical_Block_Skip() {
-  dbgprintf("BBMgr_1000_Logical_Block_Skip: dtor\n");
-}
-
-void BBMgr_1000_Logical_Block_Skip::Initialize() {
-  if (m_zones == 0) {
-    Raise(EXC_RUNTIME, __LINE__, kFile,
-          "Device does not contain the correct number of blocks for this method");
-  }
-  BadBlockMgr::Initialize();
-}
-
-void BBMgr_1000_Logical_Block_Skip::BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) {
-  std::uint32_t zone = 0;
-  std::uint32_t start = 0;
-  if (logical != 0) {
-    zone = (logical - 1) / 1000;
-    start = zone == 0 ? logical : logical + 24 * zone - 1;
-  }
-  SkipTranslate(start, out, 1024 * zone, __LINE__, kFile);
-}
-
-std::uint32_t BBMgr_1000_Logical_Block_Skip::NumBlocksProgGet() {
-  const std::uint32_t usable = m_dev_blocks - 24u * m_zones + 1;
-  return m_img_blocks < usable ? m_img_blocks : usable;
-}
-
-std::uint32_t BBMgr_1000_Logical_Block_Skip::NumBlocksReadGet() { return NumBlocksProgGet(); }
-
-bool BBMgr_1000_Logical_Block_Skip::BadBlocksReadNotify() {
-  if (BadBlockMgr::BadBlocksReadNotify()) return true;
-  return bbm::CheckZones(*this, m_zones, kZoneLimit, fails_);
-}

@@ -4,48 +4,39 @@
 // blocks would push its last blocks onto the next zone's, so it fails its
 // socket.
 #include "bbm/BBSchemeRecord.h"
-#include "bbm/skip/SkipVariants.h"
+#include "bbm/skip/BBMgr_SkipLayout.h"
 #include "platform/ose/ose.h"
 
 namespace {
+
 constexpr const char* kFile = "..\\BBMgr_2_1000_LogBlock_Skip";
-constexpr std::uint32_t kZoneLimit = 24;
+
+const BBMgr_SkipLayout::Policy kPolicy{
+    .file = kFile,
+    .lines = {.translate = 38},
+    .zones = {.lead = 0, .limit = 24},
+};
+
+class BBMgr_2_1000_LogBlock_Skip : public BBMgr_SkipLayout {
+ public:
+  BBMgr_2_1000_LogBlock_Skip(BB_SCHEME_CTOR_PARAMS) : BBMgr_SkipLayout(BB_SCHEME_CTOR_ARGS, kPolicy) {}
+  ~BBMgr_2_1000_LogBlock_Skip() override { dbgprintf("BBMgr_2_1000_LogBlock_Skip: dtor\n"); }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) {
+    return Place<BBMgr_2_1000_LogBlock_Skip>(params);
+  }
+
+  // The zones are counted here, not at construction.
+  void Initialize() override {
+    m_zones = m_dev_blocks / kZoneBlocks;
+    if ((m_dev_blocks & 0x03FFFC00u) == 0) {
+      Raise(EXC_RUNTIME, 29, kFile,
+            "Device does not contain the correct number of blocks for this method");
+    }
+    BBMgr_SkipLayout::Initialize();
+  }
+};
+
 }  // namespace
 
 BB_SCHEME_RECORD(0x36, "1000 Logical Block Skip 2.0", kFile,
                  &BBMgr_2_1000_LogBlock_Skip::Construct);
-
-BadBlockMgr* BBMgr_2_1000_LogBlock_Skip::Construct(BB_SCHEME_PARAMS* params) {
-  return Place<BBMgr_2_1000_LogBlock_Skip>(params);
-}
-
-BBMgr_2_1000_LogBlock_Skip::~BBMgr_2_1000_LogBlock_Skip() {
-  dbgprintf("BBMgr_2_1000_LogBlock_Skip: dtor\n");
-}
-
-void BBMgr_2_1000_LogBlock_Skip::Initialize() {
-  m_zones = m_dev_blocks / 1024;
-  if ((m_dev_blocks & 0x03FFFC00u) == 0) {
-    Raise(EXC_RUNTIME, __LINE__, kFile,
-          "Device does not contain the correct number of blocks for this method");
-  }
-  BadBlockMgr::Initialize();
-}
-
-void BBMgr_2_1000_LogBlock_Skip::BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) {
-  const std::uint32_t zone = logical / 1000;
-  const std::uint32_t start = zone == 0 ? logical : logical + 24 * zone;
-  SkipTranslate(start, out, 1024 * zone, __LINE__, kFile);
-}
-
-std::uint32_t BBMgr_2_1000_LogBlock_Skip::NumBlocksProgGet() {
-  const std::uint32_t usable = m_dev_blocks - 24u * m_zones;
-  return m_img_blocks < usable ? m_img_blocks : usable;
-}
-
-std::uint32_t BBMgr_2_1000_LogBlock_Skip::NumBlocksReadGet() { return NumBlocksProgGet(); }
-
-bool BBMgr_2_1000_LogBlock_Skip::BadBlocksReadNotify() {
-  if (BadBlockMgr::BadBlocksReadNotify()) return true;
-  return bbm::CheckZones(*this, m_zones, kZoneLimit, fails_);
-}

@@ -1,48 +1,47 @@
 // As the Thales skip, with a 64-entry special bad-block mark table for the
 // scan. The table marks spare byte 5 and also byte 0, where this device's
-// factory mark is: without it the scan would find no factory bad block.
+// factory mark is: without it the scan would find no factory bad block. The
+// table is built before the default set-up, and for a byte bus only.
 #include "bbm/BBSchemeRecord.h"
-#include "bbm/skip/SkipVariants.h"
+#include "bbm/skip/BBMgr_SkipLayout.h"
 #include "frame/LM_Phapi.h"
 #include "platform/ose/ose.h"
 
 namespace {
+
 constexpr const char* kFile = "..\\BBMgr_Magellan_Nav_Skip";
-}
 
-BB_SCHEME_RECORD(0x96, "Magellan Navigation large blocks", kFile,
-                 &BBMgr_Magellan_Nav_Skip::Construct);
+constexpr BBMgr_SkipLayout::MarkAt kByteBus[] = {{0, bbm::kMarkByte}, {5, bbm::kMarkByte}};
+const BBMgr_SkipLayout::Marks kMarks{.entries = 64, .byte_bus = kByteBus};
 
-BadBlockMgr* BBMgr_Magellan_Nav_Skip::Construct(BB_SCHEME_PARAMS* params) {
-  return Place<BBMgr_Magellan_Nav_Skip>(params);
-}
+const BBMgr_SkipLayout::Policy kPolicy{
+    .file = kFile,
+    .lines = {.translate = 43, .width = 34},
+    .marks = &kMarks,
+    .marks_announced = true,
+};
 
-BBMgr_Magellan_Nav_Skip::~BBMgr_Magellan_Nav_Skip() {
-  dbgprintf("BBMgr_Magellan_Nav_Skip: dtor\n");
-  table_.Free(m_flashapi_p);
-}
+class BBMgr_Magellan_Nav_Skip : public BBMgr_SkipLayout {
+ public:
+  BBMgr_Magellan_Nav_Skip(BB_SCHEME_CTOR_PARAMS) : BBMgr_SkipLayout(BB_SCHEME_CTOR_ARGS, kPolicy) {}
+  ~BBMgr_Magellan_Nav_Skip() override { dbgprintf("BBMgr_Magellan_Nav_Skip: dtor\n"); }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) {
+    return Place<BBMgr_Magellan_Nav_Skip>(params);
+  }
 
-void BBMgr_Magellan_Nav_Skip::Initialize() {
-  if (!table_.Built()) {
-    if (m_dev_word_size == 2) {
+  void Initialize() override {
+    if (!m_marks.Built() && m_dev_word_size == 2) {
       // The table's positions are defined for a byte bus only.
       const char* text = "Only 8-bit devices are supported by this BBM";
       LM_Phapi::Post2EvtLog(text);
-      Raise(EXC_RUNTIME, __LINE__, kFile, text);
+      Raise(EXC_RUNTIME, 31, kFile, text);
     }
-    if (m_dev_word_size != 1) {
-      Raise(EXC_RUNTIME, __LINE__, kFile, "device data width specified niether 16 nor 8!?");
-    }
-    const bbm::BlockMarkMaskTable::MarkAt marks[] = {{0, bbm::kMarkByte}, {5, bbm::kMarkByte}};
-    table_.BuildCodes(m_flashapi_p, 64, marks, 2, kFile);
+    BuildMarks();
+    BBMgr_SkipLayout::Initialize();
   }
-  BadBlockMgr::Initialize();
-}
+};
 
-void BBMgr_Magellan_Nav_Skip::BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) {
-  SkipTranslate(logical, out, 0, __LINE__, kFile);
-}
+}  // namespace
 
-std::uint32_t BBMgr_Magellan_Nav_Skip::NumBlocksProgGet() { return bbm::ClassicProgBlocks(*this); }
-
-std::uint32_t BBMgr_Magellan_Nav_Skip::NumBlocksReadGet() { return NumBlocksProgGet(); }
+BB_SCHEME_RECORD(0x96, "Magellan Navigation large blocks", kFile,
+                 &BBMgr_Magellan_Nav_Skip::Construct);

@@ -12,8 +12,6 @@
 #include "include/ByteOrder.h"
 #include "platform/ose/ose.h"
 
-BB_SCHEME_RECORD(0x54, "Skip with DPS", "..\\BBMgr_Skip_DPS", &BBMgr_Skip_DPS::Construct);
-
 namespace {
 constexpr const char* kFile = "..\\BBMgr_Skip_DPS";
 constexpr std::uint32_t kMainBytes = 2048;
@@ -26,20 +24,24 @@ constexpr std::uint32_t kFieldCount = 68;  // the socket's listed count
 constexpr std::uint32_t kEntry15 = 840;    // translated downward
 
 constexpr std::uint32_t EntryOffset(std::uint32_t k) { return k <= 8 ? 104 + 48 * k : 120 + 48 * k; }
+
+const BBMgr_SkipLayout::Policy kPolicy{.file = kFile, .lines = {.translate = 112}};
 }  // namespace
+
+BB_SCHEME_RECORD(0x54, "Skip with DPS", kFile, &BBMgr_Skip_DPS::Construct);
 
 BadBlockMgr* BBMgr_Skip_DPS::Construct(BB_SCHEME_PARAMS* params) {
   return Place<BBMgr_Skip_DPS>(params);
 }
 
 BBMgr_Skip_DPS::BBMgr_Skip_DPS(BB_SCHEME_CTOR_PARAMS)
-    : BadBlockMgr(BB_SCHEME_CTOR_ARGS) {
+    : BBMgr_SkipLayout(BB_SCHEME_CTOR_ARGS, kPolicy) {
   if (m_dev_bus_width != 8) {
-    Raise(EXC_RUNTIME, __LINE__, kFile, "device data width specified niether 16 nor 8!?");
+    Raise(EXC_RUNTIME, 38, kFile, "device data width specified niether 16 nor 8!?");
   }
   // Four 528-byte sectors and the descriptor's fields fill the page.
   if (m_mainarea_sz_bytes != kMainBytes || m_spare_sz_bytes != kSpareBytes) {
-    Raise(EXC_RUNTIME, __LINE__, kFile, "Not supported NAND GEOMETRY ");
+    Raise(EXC_RUNTIME, 42, kFile, "Not supported NAND GEOMETRY ");
   }
   m_mark_table[0] = 3;
   m_mark_table[53] = 3;
@@ -59,23 +61,17 @@ void BBMgr_Skip_DPS::FreePages() {
 }
 
 void BBMgr_Skip_DPS::Initialize() {
-  BadBlockMgr::Initialize();
+  BBMgr_SkipLayout::Initialize();
   FreePages();
   for (auto& page : m_pages) {
     page = static_cast<std::uint8_t*>(m_flashapi_p->MemAlloc(m_page_sz_bytes));
     if (!page) {
       FreePages();
-      Raise(EXC_RUNTIME, __LINE__, kFile, "Allocation of DPS Failed.");
+      Raise(EXC_RUNTIME, 68, kFile, "Allocation of DPS Failed.");
     }
     std::memset(page, 0xFF, m_page_sz_bytes);
   }
   for (auto& f : m_failed) f = false;
-}
-
-std::uint32_t BBMgr_Skip_DPS::NumBlocksProgGet() {
-  // Unsigned, as the classic skip compares it.
-  const std::uint32_t usable = m_dev_blocks - m_blk_bad_max;
-  return m_img_blocks < usable ? m_img_blocks : usable;
 }
 
 std::uint32_t BBMgr_Skip_DPS::NumBlocksReadGet() {
@@ -87,7 +83,7 @@ bool BBMgr_Skip_DPS::BadBlocksReadNotify() {
   // Each device set is laid out from its own lists: a socket failed on the
   // set before takes part again.
   for (auto& f : m_failed) f = false;
-  if (BadBlockMgr::BadBlocksReadNotify()) return true;
+  if (BBMgr_SkipLayout::BadBlocksReadNotify()) return true;
   bbm::SocketFailReport fails;
   const std::uint16_t active = bbm::ActiveDuts();
   const std::uint32_t n = NumBlocksProgGet();
@@ -101,15 +97,11 @@ bool BBMgr_Skip_DPS::BadBlocksReadNotify() {
   return fails.StopAnswered();
 }
 
-void BBMgr_Skip_DPS::BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) {
-  BlockNumTranslate_Skip(logical, out, 0);
-}
-
-void BBMgr_Skip_DPS::BlockNumTranslate_Skip(std::uint32_t logical, std::uint32_t* out,
-                                            std::uint32_t from) {
+void BBMgr_Skip_DPS::BlockNumTranslate(std::uint32_t logical, std::uint32_t* out,
+                                       std::uint32_t from) {
   const std::uint32_t n = NumBlocksProgGet();
   if (static_cast<std::uint64_t>(logical) + kTopBlocks < n || logical >= n) {
-    SkipTranslate(logical, out, from, __LINE__, kFile);
+    BBMgr_SkipLayout::BlockNumTranslate(logical, out, from);
   } else {
     const std::uint32_t t = n - logical;  // 1 to 4
     for (int d = 0; d < kSockets; ++d) out[d] = bbm::HighGoodBlock(*this, d, t);
@@ -165,7 +157,7 @@ void BBMgr_Skip_DPS::PatchDescriptor(int d, std::uint8_t* page) const {
 
 void BBMgr_Skip_DPS::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
                                  std::uint8_t* data[4], ImagePageInfo& info) {
-  BadBlockMgr::PageDataGet(block, page, mode, data, info);
+  BBMgr_SkipLayout::PageDataGet(block, page, mode, data, info);
   const std::uint32_t n = NumBlocksProgGet();
   if (page != 0 || block >= n || static_cast<std::uint64_t>(block) + kTopBlocks < n) return;
   const std::uint8_t* image = data[0];

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "bbm/BadBlockMgr.h"
+#include "bbm/skip/BBMgr_SkipLayout.h"
 
-class BBMgr_Skip_DPS : public BadBlockMgr {
+class BBMgr_Skip_DPS : public BBMgr_SkipLayout {
  public:
   BBMgr_Skip_DPS(BB_SCHEME_CTOR_PARAMS);
   ~BBMgr_Skip_DPS() override;
@@ -16,10 +16,15 @@ class BBMgr_Skip_DPS : public BadBlockMgr {
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 
   void Initialize() override;
-  void BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) override;
+  using BBMgr_SkipLayout::BlockNumTranslate;
+  // The classic skip, but the image's last four blocks in the socket's four
+  // highest good blocks; nothing for a failed socket.
+  void BlockNumTranslate(std::uint32_t logical, std::uint32_t* out, std::uint32_t from) override;
   void BlockNumTranslate_Skip(std::uint32_t logical, std::uint32_t* out,
-                              std::uint32_t from) override;
-  std::uint32_t NumBlocksProgGet() override;
+                              std::uint32_t from) override {
+    BlockNumTranslate(logical, out, from);
+  }
+  // The image less its four top blocks.
   std::uint32_t NumBlocksReadGet() override;
   void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
                    std::uint8_t* data[4], ImagePageInfo& info) override;

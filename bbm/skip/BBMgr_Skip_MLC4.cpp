@@ -1,25 +1,20 @@
 // Classic skip; pages 4 to 9, 126 and 127 of logical block 0 stay unprogrammed.
 #include "bbm/BBSchemeRecord.h"
-#include "bbm/skip/SkipVariants.h"
-#include "platform/ose/ose.h"
+#include "bbm/common/PolicyScheme.h"
+#include "bbm/skip/BBMgr_SkipLayout.h"
 
 namespace {
+
 constexpr const char* kFile = "..\\BBMgr_Skip_MLC4";
-}
+
+const BBMgr_SkipLayout::Policy kPolicy{
+    .file = kFile,
+    .lines = {.translate = 18},
+    .block0_pages = bbm::kMlc2Block0Pages,
+};
+
+BB_POLICY_SCHEME(BBMgr_Skip_MLC4, BBMgr_SkipLayout, kPolicy);
+
+}  // namespace
 
 BB_SCHEME_RECORD(0xB0, "Skip bad blocks MLC4", kFile, &BBMgr_Skip_MLC4::Construct);
-
-BadBlockMgr* BBMgr_Skip_MLC4::Construct(BB_SCHEME_PARAMS* params) {
-  return Place<BBMgr_Skip_MLC4>(params);
-}
-
-BBMgr_Skip_MLC4::~BBMgr_Skip_MLC4() { dbgprintf("BBMgr_Skip_MLC4: dtor\n"); }
-
-BB_SKIP_OWN_TRANSLATION_DEFS(BBMgr_Skip_MLC4, kFile);
-
-void BBMgr_Skip_MLC4::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
-                                  std::uint8_t* data[4], ImagePageInfo& info) {
-  BadBlockMgr::PageDataGet(block, page, mode, data, info);
-  bbm::NullBlock0Pages(block, page, mode, data, bbm::kMlc2Block0Pages,
-                       sizeof bbm::kMlc2Block0Pages);
-}

@@ -15,18 +15,20 @@
 #include "include/ByteOrder.h"
 #include "platform/ose/ose.h"
 
-BB_SCHEME_RECORD(0x27, "Skip PalmOne", "..\\BBMgr_Skip_PalmOne", &BBMgr_Skip_PalmOne::Construct);
-
 namespace {
 constexpr const char* kFile = "..\\BBMgr_Skip_PalmOne";
+
+const BBMgr_SkipLayout::Policy kPolicy{.file = kFile, .lines = {.translate = 80}};
 }  // namespace
+
+BB_SCHEME_RECORD(0x27, "Skip PalmOne", kFile, &BBMgr_Skip_PalmOne::Construct);
 
 BadBlockMgr* BBMgr_Skip_PalmOne::Construct(BB_SCHEME_PARAMS* params) {
   return Place<BBMgr_Skip_PalmOne>(params);
 }
 
 BBMgr_Skip_PalmOne::BBMgr_Skip_PalmOne(BB_SCHEME_CTOR_PARAMS)
-    : BadBlockMgr(BB_SCHEME_CTOR_ARGS) {}
+    : BBMgr_SkipLayout(BB_SCHEME_CTOR_ARGS, kPolicy) {}
 
 BBMgr_Skip_PalmOne::~BBMgr_Skip_PalmOne() {
   dbgprintf("BBMgr_Skip_PalmOne: dtor\n");
@@ -62,7 +64,7 @@ void BBMgr_Skip_PalmOne::Initialize() {
     s.high = static_cast<std::uint8_t*>(m_flashapi_p->MemAlloc(m_dev_blocks));
     if (!s.page || !s.list || !s.low || !s.high) {
       FreeAll();
-      Raise(EXC_RUNTIME, __LINE__, kFile, bbm::kNoTableMemory);
+      Raise(EXC_RUNTIME, 65, kFile, bbm::kNoTableMemory);
     }
     std::memset(s.page, 0xFF, m_page_sz_bytes);
     std::memset(s.list, 0xFF, 4 * static_cast<std::size_t>(m_list_room));
@@ -73,23 +75,11 @@ void BBMgr_Skip_PalmOne::Initialize() {
   }
   // Places the CRC only: the scan asked for the mark offset before this.
   m_bb_mark_offset = m_page_size == 2048 ? 0 : 5;
-  BadBlockMgr::Initialize();
+  BBMgr_SkipLayout::Initialize();
 }
-
-void BBMgr_Skip_PalmOne::BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) {
-  SkipTranslate(logical, out, 0, __LINE__, kFile);
-}
-
-std::uint32_t BBMgr_Skip_PalmOne::NumBlocksProgGet() {
-  // Unsigned, as the classic skip compares it.
-  const std::uint32_t usable = m_dev_blocks - m_blk_bad_max;
-  return m_img_blocks < usable ? m_img_blocks : usable;
-}
-
-std::uint32_t BBMgr_Skip_PalmOne::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 bool BBMgr_Skip_PalmOne::BadBlocksReadNotify() {
-  const bool stop = BadBlockMgr::BadBlocksReadNotify();
+  const bool stop = BBMgr_SkipLayout::BadBlocksReadNotify();
   bbm::SocketFailReport fails;
   for (int d = 0; d < kSockets; ++d) {
     Socket& s = m_sockets[d];
@@ -138,7 +128,7 @@ void BBMgr_Skip_PalmOne::BuildTable(int d) {
   std::uint32_t crc = 0;
   if (ecc::BBMgr_Skip_PalmOne::calc_crc(std::span<const std::uint8_t>(p, m_mainarea_sz_bytes),
                                         crc) != ecc::Status::ok) {
-    Raise(EXC_BAD_ARGUMENT, __LINE__, kFile, nullptr);
+    Raise(EXC_BAD_ARGUMENT, 141, kFile, nullptr);
   }
   const std::uint32_t crc_at = m_mainarea_sz_bytes + (m_bb_mark_offset == 0 ? 1 : 0);
   if (crc_at + 4 <= m_page_sz_bytes) bo::StoreLE32(p + crc_at, crc);
@@ -147,7 +137,7 @@ void BBMgr_Skip_PalmOne::BuildTable(int d) {
 void BBMgr_Skip_PalmOne::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
                                      std::uint8_t* data[4], ImagePageInfo& info) {
   if (block != 0 || page != 15) {
-    BadBlockMgr::PageDataGet(block, page, mode, data, info);
+    BBMgr_SkipLayout::PageDataGet(block, page, mode, data, info);
     return;
   }
   mode = DATA_MODE_PER_DUT;

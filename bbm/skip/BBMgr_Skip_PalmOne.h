@@ -4,26 +4,26 @@
 
 #include <cstdint>
 
-#include "bbm/BadBlockMgr.h"
+#include "bbm/skip/BBMgr_SkipLayout.h"
 
-class BBMgr_Skip_PalmOne : public BadBlockMgr {
+class BBMgr_Skip_PalmOne : public BBMgr_SkipLayout {
  public:
   BBMgr_Skip_PalmOne(BB_SCHEME_CTOR_PARAMS);
   ~BBMgr_Skip_PalmOne() override;
 
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 
-  void Initialize() override;
-  void BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) override;
-  std::uint32_t NumBlocksProgGet() override;
-  std::uint32_t NumBlocksReadGet() override;
-  void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
-                   std::uint8_t* data[4], ImagePageInfo& info) override;
-  bool BadBlocksReadNotify() override;
-
   // Listed blocks the table page holds.
   std::uint32_t TableCapacity() const;
   const std::uint8_t* TablePage(int d) const { return m_sockets[d].page; }
+
+  // Each socket's table page and lists, then the default set-up.
+  void Initialize() override;
+  // The default check, then each socket's early bad blocks and table.
+  bool BadBlocksReadNotify() override;
+  // Page 15 of logical block 0 is the socket's table page.
+  void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
+                   std::uint8_t* data[4], ImagePageInfo& info) override;
 
  private:
   struct Socket {

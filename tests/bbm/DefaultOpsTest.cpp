@@ -10,6 +10,7 @@
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/BadBlockMgr.h"
 #include "frame/LM_Phapi.h"
+#include "include/DeviceGeometry.h"
 #include "platform/ose/ose.h"
 
 namespace {
@@ -24,7 +25,7 @@ struct Fixture {
   SchemeDriver driver;
   TestScheme* s = nullptr;
   explicit Fixture(std::uint32_t blk_bad_max = 80) {
-    s = bbmtest::Build<TestScheme>(driver, bbmtest::DeviceParams(4096, blk_bad_max));
+    s = bbmtest::Build<TestScheme>(driver, bbmtest::DeviceParams(nanddev::kBlocks, blk_bad_max));
   }
   ~Fixture() {
     if (s) s->DeleteObj();
@@ -263,8 +264,8 @@ struct PageFixture {
   BBMgr_Skip* s = nullptr;
   std::vector<std::uint8_t> buf;
   ImagePageInfo info;
-  static constexpr std::uint32_t kPage = 2112;
-  static constexpr std::uint64_t kBlock = 64ull * kPage;
+  static constexpr std::uint32_t kPage = nanddev::kPageBytes;
+  static constexpr std::uint64_t kBlock = nanddev::kBlockBytes;
   PageFixture() {
     auto p = bbmtest::DeviceParams(14, 8);
     p.dev_blocks = 20;

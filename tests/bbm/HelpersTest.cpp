@@ -10,6 +10,7 @@
 #include "BbmTestUtil.h"
 #include "SchemeDriver.h"
 #include "bbm/BadBlockMgr.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -98,8 +99,8 @@ TEST(Helpers, SwapEndianAtWidth8MovesOverlappingBuffers) {
 TEST(Helpers, SwapEndianDefaultsAndRefusals) {
   // Count 0 means a whole page; width 0 on a 16-bit bus means 16.
   auto p16 = bbmtest::DeviceParams();
-  p16.page_size = 1024;
-  p16.spare_size = 32;
+  p16.page_size = nanddev::kPageMainBytes / 2;
+  p16.spare_size = nanddev::kPageSpareBytes / 2;
   p16.bus_bits = 16;
   Fixture f(p16);
   Bytes page(2112 + 2);

@@ -9,6 +9,7 @@
 #include "SchemeDriver.h"
 #include "bbm/BadBlockMgr.h"
 #include "frame/LM_Phapi.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -126,13 +127,13 @@ TEST(SchemeInterface, ReadSlotsReachTheTableAndTheBaseBody) {
   auto* s = bbmtest::Build<CountingScheme>(driver, bbmtest::DeviceParams(4));
   s->prog_blocks = s->read_blocks = 4;
   EXPECT_EQ(s->NumWordsReadPerPageGet(1, 2), 7u);
-  std::vector<std::uint8_t> buf(4 * 64 * 2112);
+  std::vector<std::uint8_t> buf(4 * nanddev::kBlockBytes);
   ImagePageInfo info;
   info.buf_start = buf.data();
   info.buf_end = buf.data() + buf.size() - 1;
   std::uint8_t* p = nullptr;
   s->PageDataGetRead(1, 2, p, info);
-  EXPECT_EQ(p, buf.data() + (64 + 2) * 2112);
+  EXPECT_EQ(p, buf.data() + (nanddev::kPagesPerBlock + 2) * nanddev::kPageBytes);
   s->DeleteObj();
 }
 

@@ -5,6 +5,7 @@
 #include "BbmTestUtil.h"
 #include "SchemeDriver.h"
 #include "bbm/BBMgr_Skip.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -21,10 +22,11 @@ class FaultyScheme : public BBMgr_Skip {
   void BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) override {
     BBMgr_Skip::BlockNumTranslate(logical, out);
     if (F == Fault::kSamePhysical && logical == 3) out[1] = 2;
-    if (F == Fault::kOutsideDevice && logical == 3) out[1] = 4096;
+    if (F == Fault::kOutsideDevice && logical == 3) out[1] = nanddev::kBlocks;
   }
   std::uint32_t NumWordsProgPerPageGet(std::uint32_t block, std::uint32_t page) override {
-    return F == Fault::kLongPage && block == 3 ? 2113 : BBMgr_Skip::NumWordsProgPerPageGet(block, page);
+    return F == Fault::kLongPage && block == 3 ? nanddev::kPageBytes + 1
+                                               : BBMgr_Skip::NumWordsProgPerPageGet(block, page);
   }
   void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
                    std::uint8_t* data[4], ImagePageInfo& info) override {
@@ -109,7 +111,7 @@ TEST(SchemeDriverChecks, ANullPointerLeavesThePageUnprogrammedOnThatSocket) {
   ASSERT_FALSE(driver.Program().exception);
   EXPECT_EQ(driver.Expected(0).count({3, 0}), 1u);
   EXPECT_EQ(driver.Expected(1).count({3, 0}), 0u);
-  EXPECT_EQ(driver.Expected(1).size(), 5u * 64);
+  EXPECT_EQ(driver.Expected(1).size(), 5u * nanddev::kPagesPerBlock);
   driver.Destroy();
 }
 

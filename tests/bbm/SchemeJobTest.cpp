@@ -9,6 +9,7 @@
 
 #include "SchemeDriver.h"
 #include "frame/LM_Phapi.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ struct Job {
   // Every page of logical block `logical` sits at `physical` on the DUT.
   void ExpectBlockAt(int dut, std::uint32_t logical, std::uint32_t physical) {
     EXPECT_EQ(driver.LogicalAt(dut, physical), logical) << "DUT " << dut;
-    for (std::uint32_t page = 0; page < 64; ++page) {
+    for (std::uint32_t page = 0; page < nanddev::kPagesPerBlock; ++page) {
       auto it = driver.Expected(dut).find({physical, page});
       ASSERT_NE(it, driver.Expected(dut).end()) << "DUT " << dut << " block " << physical;
       ASSERT_EQ(it->second, PatternPage(logical, page)) << "DUT " << dut << " block " << physical;
@@ -47,10 +48,10 @@ TEST(SchemeJob, SkipSchemesLayTheImageAroundTheBadBlocks) {
                    " blocks per range");
       Job job(scheme, per_range);
       for (int d : {0, 1, 3}) {
-        EXPECT_EQ(job.driver.Expected(d).size(), kBlocks * 64);
+        EXPECT_EQ(job.driver.Expected(d).size(), kBlocks * nanddev::kPagesPerBlock);
         for (std::uint32_t l = 0; l < kBlocks; ++l) job.ExpectBlockAt(d, l, l);
       }
-      EXPECT_EQ(job.driver.Expected(2).size(), kBlocks * 64);
+      EXPECT_EQ(job.driver.Expected(2).size(), kBlocks * nanddev::kPagesPerBlock);
       const std::uint32_t physical[kBlocks] = {0, 1, 2, 3, 4, 6, 7, 8, 10, 11, 12, 13};
       for (std::uint32_t l = 0; l < kBlocks; ++l) job.ExpectBlockAt(2, l, physical[l]);
       EXPECT_FALSE(job.driver.LogicalAt(2, 5));
@@ -94,7 +95,7 @@ TEST(SchemeJob, SlotsAreCalledInTheDeviceAlgorithmsOrder) {
                                          "NumBlocksProgGet"};
   ASSERT_GE(calls.size(), head.size());
   EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + head.size()), head);
-  EXPECT_EQ(job.driver.CallCount("PageDataGet"), kBlocks * 64);
+  EXPECT_EQ(job.driver.CallCount("PageDataGet"), kBlocks * nanddev::kPagesPerBlock);
   EXPECT_EQ(job.driver.CallCount("SysEvtChk"), kBlocks);
   job.driver.Destroy();
 }
@@ -103,18 +104,19 @@ TEST(SchemeJob, VerifyReadEraseAndPowerDown) {
   Job job(0x6);
   ASSERT_FALSE(job.driver.Verify().exception);
   for (int d = 0; d < 4; ++d) EXPECT_EQ(job.driver.Verified(d), job.driver.Expected(d));
-  ASSERT_EQ(job.driver.Allowances().size(), kBlocks * 64);
+  ASSERT_EQ(job.driver.Allowances().size(), kBlocks * nanddev::kPagesPerBlock);
   for (const auto& a : job.driver.Allowances()) {
     EXPECT_EQ(a.per_sector, -1);
     EXPECT_EQ(a.per_block, -1);
   }
   ASSERT_FALSE(job.driver.Read().exception);
-  ASSERT_EQ(job.driver.ReadPlacements().size(), kBlocks * 64);
+  ASSERT_EQ(job.driver.ReadPlacements().size(), kBlocks * nanddev::kPagesPerBlock);
   for (const auto& r : job.driver.ReadPlacements()) {
-    EXPECT_EQ(r.offset, (r.block * 64ull + r.page) * 2112);
-    EXPECT_EQ(r.words, 2112u);
+    EXPECT_EQ(r.offset,
+              (r.block * std::uint64_t{nanddev::kPagesPerBlock} + r.page) * nanddev::kPageBytes);
+    EXPECT_EQ(r.words, nanddev::kPageBytes);
   }
-  EXPECT_EQ(job.driver.ReadPlacements()[5 * 64].physical[2], 6u);
+  EXPECT_EQ(job.driver.ReadPlacements()[5 * nanddev::kPagesPerBlock].physical[2], 6u);
   ASSERT_FALSE(job.driver.Erase().exception);
   EXPECT_TRUE(job.driver.ErasedWholeDevice());
   ASSERT_FALSE(job.driver.PowerDown().exception);
@@ -133,7 +135,7 @@ TEST(SchemeJob, StopRequestEndsTheBlockWalk) {
   ASSERT_FALSE(r.exception);
   EXPECT_EQ(r.result, 1);
   EXPECT_TRUE(driver.Stopped());
-  EXPECT_EQ(driver.Expected(0).size(), 3u * 64);
+  EXPECT_EQ(driver.Expected(0).size(), 3u * nanddev::kPagesPerBlock);
   driver.Destroy();
 }
 

@@ -14,6 +14,7 @@
 #include "SchemeDriver.h"
 #include "bbm/BbmTestUtil.h"
 #include "bbm/mpf/BBMgr_GenericMPF.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ TEST(QmpLayout, AHoleBetweenUsedPartitions) {
     Place(want, 0, 8);
     Place(want, 20, 28);
     EXPECT_EQ(Layout(job.driver, 0, kBlocks), want);
-    for (std::uint32_t b = 0; b < 4096; ++b) {
+    for (std::uint32_t b = 0; b < nanddev::kBlocks; ++b) {
       const bool data = b < 8 || (b >= 20 && b < 28);
       ASSERT_EQ(job.host().Published(1, b), data) << "block " << b;
     }
@@ -239,8 +240,8 @@ TEST(QmpLayout, MarvellKeepsPartition16sTailSelectedButMapsNothingPastItsEnd) {
 TEST(QmpLayout, PageDataOnlyForBlocksTheLayoutAssigned) {
   Job job(0x1A, kTwo);
   ASSERT_TRUE(job.Scan({{}, {5, 6}}));
-  const std::uint32_t page_bytes = 2112;
-  const std::uint64_t block_bytes = 64ull * page_bytes;
+  const std::uint32_t page_bytes = nanddev::kPageBytes;
+  const std::uint64_t block_bytes = nanddev::kBlockBytes;
   std::vector<std::uint8_t> buf(block_bytes * kBlocks, 0xEE);
   ImagePageInfo info;
   info.buf_start = buf.data();
@@ -278,12 +279,12 @@ TEST(QmpLayout, PageDataOnlyForBlocksTheLayoutAssigned) {
 TEST(QmpLayout, HarmanV2CutsTheLastDataBlock) {
   const std::vector<Part> parts = {{0, 9, 8}, {10, 19, 8}, {20, 29, 8}, {30, 39, 8}, {40, 49, 8}};
   Job job(0xDD, parts, 50);
-  job.host().SetSettingValue("QMP Partition 5 validpagecnt", 64 * 7 + 10);
+  job.host().SetSettingValue("QMP Partition 5 validpagecnt", nanddev::kPagesPerBlock * 7 + 10);
   ASSERT_TRUE(job.Run({{}, {41}}));
   for (int d = 0; d < 4; ++d) {
     SCOPED_TRACE(d);
     const std::uint32_t phys = d == 1 ? 48 : 47;
-    for (std::uint32_t page = 0; page < 64; ++page) {
+    for (std::uint32_t page = 0; page < nanddev::kPagesPerBlock; ++page) {
       EXPECT_EQ(job.driver.Expected(d).count({phys, page}), page < 10 ? 1u : 0u) << page;
     }
     // The partitions before it are whole.

@@ -11,6 +11,7 @@
 
 #include "MpfTestUtil.h"
 #include "SchemeDriver.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ using mpftest::RaisedWith;
 using mpftest::SetSmp;
 
 constexpr std::uint32_t kBlocks = 64;
+constexpr std::uint32_t kDevicePages = nanddev::kBlocks * nanddev::kPagesPerBlock;
 // Partition 1: pages 0 to 1279 (blocks 0 to 19), 1024 pages (16 blocks);
 // partition 2: pages 2048 to 3071 (blocks 32 to 47), 700 pages (11 blocks).
 const std::vector<Part> kTwo = {{0, 1279, 1024}, {2048, 3071, 700}};
@@ -72,8 +74,8 @@ TEST(SmpSettings, ReadingAndChecks) {
       {"count 29", {0x42, 0xD7}, 29, kTwo, {}, kOver},
       {"count 17", {0x78, 0x95}, 17, kTwo, {}, kOver},
       {"End block at the device", {0x42, 0xD7, 0x78, 0x95}, 2,
-       {{0, 1279, 1024}, {2048, 4096 * 64, 700}}, {}, "Partition End Address exceeds device size."},
-      {"End on the last page", {0x42}, 2, {{0, 1279, 1024}, {2048, 4096 * 64 - 1, 700}}, {}, ""},
+       {{0, 1279, 1024}, {2048, kDevicePages, 700}}, {}, "Partition End Address exceeds device size."},
+      {"End on the last page", {0x42}, 2, {{0, 1279, 1024}, {2048, kDevicePages - 1, 700}}, {}, ""},
       {"Start above End", {0x42, 0x95}, 2, {{0, 1279, 1024}, {2048, 1900, 0}}, {},
        "the value of 'SMP Partition 2 Start' is over range!"},
       {"overlapping the previous partition", {0x42, 0xD7, 0x78, 0x95}, 2,
@@ -93,9 +95,10 @@ TEST(SmpSettings, ReadingAndChecks) {
       // The keys past the count are there: the count alone bounds the walk.
       for (int n = static_cast<int>(c.pages.size()); n < 29; ++n) {
         const std::string base = "SMP Partition " + std::to_string(n + 1) + " ";
-        driver.Host().SetSettingValue(base + "Start", 64 * 64 * (n + 1));
-        driver.Host().SetSettingValue(base + "End", 64 * 64 * (n + 1) + 63);
-        driver.Host().SetSettingValue(base + "Length", 64);
+        const std::uint32_t start = nanddev::kPagesPerBlock * 64 * (n + 1);
+        driver.Host().SetSettingValue(base + "Start", start);
+        driver.Host().SetSettingValue(base + "End", start + nanddev::kPagesPerBlock - 1);
+        driver.Host().SetSettingValue(base + "Length", nanddev::kPagesPerBlock);
       }
       driver.Host().SetSettingValue("SMP Partition Number", c.count);
       for (const auto& key : c.removed) driver.Host().RemoveSetting(key);
@@ -144,7 +147,7 @@ TEST(SmpLayout, EachPartitionsDataInItsGoodBlocks) {
     // Verify compares exactly what was programmed.
     ASSERT_FALSE(job.driver.Verify().exception);
     for (int d = 0; d < 4; ++d) EXPECT_EQ(job.driver.Verified(d), job.driver.Expected(d)) << d;
-    for (std::uint32_t b = 0; b < 4096; ++b) {
+    for (std::uint32_t b = 0; b < nanddev::kBlocks; ++b) {
       const bool data = b < 16 || (b >= 32 && b < 43);
       ASSERT_EQ(job.host().Published(1, b), data) << "block " << b;
     }
@@ -214,7 +217,7 @@ TEST(SmpLayout, V21PairsInTheSpecialRange) {
 // A bad block inside the range costs a pair: a reserve of one block then runs
 // short although the count fits, and the socket fails once.
 TEST(SmpLayout, V21PairsThatRunPastTheEndFailTheSocket) {
-  Job job(0xD7, {{0, 1279, 19 * 64}, {2048, 3071, 700}});
+  Job job(0xD7, {{0, 1279, 19 * nanddev::kPagesPerBlock}, {2048, 3071, 700}});
   job.host().SetSettingValue("SWP: Special Range Start Block", 2);
   job.host().SetSettingValue("SWP: Special Range End Block", 11);
   ASSERT_TRUE(job.Run({{}, {6}}));
@@ -265,7 +268,7 @@ TEST(SmpLayout, BootCopiesFromTheWorkSpace) {
 }
 
 TEST(SmpLayout, BootCopiesNeedTheWorkSpaceAndTheImagesFirstBlock) {
-  const std::uint32_t block_bytes = 64 * 2112;
+  const std::uint32_t block_bytes = nanddev::kBlockBytes;
   {
     Job job(0x78, {{0, 255, 256}}, 16);
     job.host().SetWorkSpaceSize(block_bytes - 1);

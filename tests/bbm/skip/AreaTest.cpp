@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SkipTestUtil.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -190,7 +191,8 @@ TEST(PrivateArea, ProgramsOnlyThePrivateBlocks) {
     rig.driver.SetImage(bbmtest::PatternImage(img));
     ASSERT_FALSE(rig.Scan({{2, {1}}}).exception);
     ASSERT_FALSE(rig.driver.Program().exception);
-    for (int d = 0; d < 4; ++d) EXPECT_EQ(rig.driver.Expected(d).size(), value * 64u);
+    for (int d = 0; d < 4; ++d)
+      EXPECT_EQ(rig.driver.Expected(d).size(), value * nanddev::kPagesPerBlock);
     EXPECT_EQ(rig.driver.LogicalAt(2, value), value - 1);
     EXPECT_FALSE(rig.driver.LogicalAt(0, value));
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SchemeDriver.h"
+#include "include/DeviceGeometry.h"
 #include "sim/JobRunner.h"
 #include "sim/SimProgrammer.h"
 #include "sim/ViolationLog.h"
@@ -18,7 +19,7 @@
 namespace {
 
 constexpr std::uint32_t kBlocks = 12;
-constexpr std::uint32_t kPageBytes = 2112;
+constexpr std::uint32_t kPageBytes = nanddev::kPageBytes;
 
 struct Job {
   std::unique_ptr<sim::SimProgrammer> prog;
@@ -59,7 +60,7 @@ struct Job {
     return Page(dut, block, page) == std::vector<std::uint8_t>(kPageBytes, 0xFF);
   }
   bool Holds(int dut, std::uint32_t physical, std::uint32_t logical) {
-    for (std::uint32_t p = 0; p < 64; ++p) {
+    for (std::uint32_t p = 0; p < nanddev::kPagesPerBlock; ++p) {
       if (Page(dut, physical, p) != bbmtest::PatternPage(logical, p)) return false;
     }
     return true;
@@ -86,7 +87,7 @@ TEST(SkipJob, MlcLeavesPagesOfBlock0Erased) {
   ASSERT_FALSE(job.result.exception) << job.result.exception->message;
   EXPECT_TRUE(job.result.AllPassed());
   for (int d = 0; d < 4; ++d) {
-    for (std::uint32_t p = 0; p < 64; ++p) {
+    for (std::uint32_t p = 0; p < nanddev::kPagesPerBlock; ++p) {
       if (p >= 2 && p <= 5) {
         EXPECT_TRUE(job.Erased(d, 0, p)) << "DUT " << d << " page " << p;
       } else {
@@ -100,14 +101,15 @@ TEST(SkipJob, MlcLeavesPagesOfBlock0Erased) {
 TEST(SkipJob, Mlc3SendsNoProgramToBlankPages) {
   auto image = bbmtest::PatternImage(kBlocks);
   for (std::uint32_t p = 10; p <= 20; ++p) {
-    std::fill_n(image.begin() + (64 + p) * static_cast<std::ptrdiff_t>(kPageBytes), kPageBytes,
-                0xFF);
+    std::fill_n(
+        image.begin() + (nanddev::kPagesPerBlock + p) * static_cast<std::ptrdiff_t>(kPageBytes),
+        kPageBytes, 0xFF);
   }
   Job job({{"Bad block handling type", "0x8B"}}, {}, image);
   ASSERT_FALSE(job.result.exception) << job.result.exception->message;
   EXPECT_TRUE(job.result.AllPassed());
   for (int d = 0; d < 4; ++d) {
-    for (std::uint32_t p = 0; p < 64; ++p) {
+    for (std::uint32_t p = 0; p < nanddev::kPagesPerBlock; ++p) {
       EXPECT_EQ(job.prog->Fpga()->Device(d)->ProgramCount(1, p), p >= 10 && p <= 20 ? 0u : 1u)
           << "DUT " << d << " page " << p;
     }
@@ -120,7 +122,7 @@ TEST(SkipJob, Block0OnlyProgramsBlock0) {
   for (bool last : {false, true}) {
     SCOPED_TRACE(last ? "last block selected" : "image selection");
     std::vector<std::pair<std::uint32_t, std::uint32_t>> select;
-    if (last) select.emplace_back(4095, 4095);
+    if (last) select.emplace_back(nanddev::kBlocks - 1, nanddev::kBlocks - 1);
     Job job({{"Bad block handling type", "0xD1"}}, {{{}, {}, {3}, {}}}, bbmtest::PatternImage(kBlocks),
             nullptr, select);
     ASSERT_FALSE(job.result.exception) << job.result.exception->message;
@@ -131,13 +133,13 @@ TEST(SkipJob, Block0OnlyProgramsBlock0) {
         if (d == 2 && b == 3) continue;  // the factory-bad block keeps its mark
         EXPECT_TRUE(job.Erased(d, b, 0)) << b;
       }
-      EXPECT_TRUE(job.Erased(d, 4095, 0));
+      EXPECT_TRUE(job.Erased(d, nanddev::kBlocks - 1, 0));
     }
     // One batch: block 0 selected for data, then every other block
     // deselected, in order.
     const auto& batches = job.prog->Host().UpdateBatches();
     std::vector<sim::SimHost::SelectionChange> want = {{1, 0, true}};
-    for (std::uint32_t b = 1; b < 4096; ++b) want.push_back({1, b, false});
+    for (std::uint32_t b = 1; b < nanddev::kBlocks; ++b) want.push_back({1, b, false});
     const auto same = [&](const std::vector<sim::SimHost::SelectionChange>& got) {
       if (got.size() != want.size()) return false;
       for (std::size_t i = 0; i < got.size(); ++i) {
@@ -147,7 +149,7 @@ TEST(SkipJob, Block0OnlyProgramsBlock0) {
       return true;
     };
     EXPECT_EQ(std::count_if(batches.begin(), batches.end(), same), 1);
-    EXPECT_FALSE(job.prog->Host().Published(1, 4095));
+    EXPECT_FALSE(job.prog->Host().Published(1, nanddev::kBlocks - 1));
   }
 }
 
@@ -174,14 +176,14 @@ TEST(SkipJob, CheckImageEccErasesOnlyItsOwnBlocks) {
   // bad block 5. Its pages leave the factory mark byte erased.
   auto Earlier = [](std::uint32_t l, std::uint32_t p) {
     auto page = bbmtest::PatternPage(l + 100, p);
-    page[2048] = 0xFF;
+    page[nanddev::kPageMainBytes] = 0xFF;
     return page;
   };
   auto earlier = [&](sim::FpgaModel& fpga) {
     for (int d = 0; d < 4; ++d) {
       for (std::uint32_t l = 0; l < 21; ++l) {
         const std::uint32_t physical = d == 1 && l >= 5 ? l + 1 : l;
-        for (std::uint32_t p = 0; p < 64; ++p)
+        for (std::uint32_t p = 0; p < nanddev::kPagesPerBlock; ++p)
           fpga.Device(d)->StorePage(physical, p, Earlier(l, p));
       }
     }

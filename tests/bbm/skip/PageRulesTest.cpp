@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SkipTestUtil.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -45,8 +46,9 @@ TEST(PageRules, MlcSchemesLeavePagesOfLogicalBlock0Unprogrammed) {
     SCOPED_TRACE("scheme " + std::to_string(c.id));
     Job job(c.id);
     for (int d = 0; d < 4; ++d) {
-      EXPECT_EQ(job.driver.Expected(d).size(), kBlocks * 64 - c.skipped.size());
-      for (std::uint32_t page = 0; page < 64; ++page) {
+      EXPECT_EQ(job.driver.Expected(d).size(),
+                kBlocks * nanddev::kPagesPerBlock - c.skipped.size());
+      for (std::uint32_t page = 0; page < nanddev::kPagesPerBlock; ++page) {
         EXPECT_EQ(job.Has(d, 0, page), c.skipped.count(page) == 0) << "page " << page;
       }
       // Every other block is whole, pages 4 and 9 of logical block 1 too.
@@ -65,15 +67,18 @@ TEST(PageRules, MlcSchemesLeavePagesOfLogicalBlock0Unprogrammed) {
     // Read-back still points at the image for every page.
     ASSERT_FALSE(job.driver.Read().exception);
     for (const auto& r : job.driver.ReadPlacements()) {
-      ASSERT_EQ(r.offset, (r.block * 64ull + r.page) * 2112) << r.block << "/" << r.page;
+      ASSERT_EQ(r.offset,
+                (r.block * std::uint64_t{nanddev::kPagesPerBlock} + r.page) * nanddev::kPageBytes)
+          << r.block << "/" << r.page;
     }
   }
 }
 
-std::vector<std::uint8_t> WithBlankPages(std::uint32_t page_bytes = 2112) {
-  auto image = bbmtest::PatternImage(kBlocks, 64, page_bytes);
+std::vector<std::uint8_t> WithBlankPages(std::uint32_t page_bytes = nanddev::kPageBytes) {
+  auto image = bbmtest::PatternImage(kBlocks, nanddev::kPagesPerBlock, page_bytes);
   auto page_at = [&](std::uint32_t b, std::uint32_t p) {
-    return image.begin() + (b * 64 + p) * static_cast<std::ptrdiff_t>(page_bytes);
+    return image.begin() +
+           (b * nanddev::kPagesPerBlock + p) * static_cast<std::ptrdiff_t>(page_bytes);
   };
   for (std::uint32_t p = 10; p <= 20; ++p) std::fill_n(page_at(1, p), page_bytes, 0xFF);
   // Blank but for the last spare byte.
@@ -91,10 +96,10 @@ TEST(PageRules, Mlc3LeavesBlankPagesUnprogrammed) {
     Job job(0x8B, WithBlankPages(), params);
     for (int d = 0; d < 4; ++d) {
       const std::uint32_t phys1 = 1;
-      for (std::uint32_t p = 0; p < 64; ++p) {
+      for (std::uint32_t p = 0; p < nanddev::kPagesPerBlock; ++p) {
         EXPECT_EQ(job.Has(d, phys1, p), p < 10 || p > 20) << "DUT " << d << " page " << p;
       }
-      EXPECT_EQ(job.driver.Expected(d).size(), kBlocks * 64 - 11);
+      EXPECT_EQ(job.driver.Expected(d).size(), kBlocks * nanddev::kPagesPerBlock - 11);
     }
     EXPECT_TRUE(job.Traced("Page Skip on Blk = 1, Page = 10\n"));
     EXPECT_TRUE(job.Traced("Page Skip on Blk = 1, Page = 20\n"));
@@ -104,8 +109,9 @@ TEST(PageRules, Mlc3LeavesBlankPagesUnprogrammed) {
     // Verify passes blank pages through: they are compared as erased.
     ASSERT_FALSE(job.driver.Verify().exception);
     for (int d = 0; d < 4; ++d) {
-      EXPECT_EQ(job.driver.Verified(d).size(), kBlocks * 64);
-      EXPECT_EQ(job.driver.Verified(d).at({1, 15}), std::vector<std::uint8_t>(2112, 0xFF));
+      EXPECT_EQ(job.driver.Verified(d).size(), kBlocks * nanddev::kPagesPerBlock);
+      EXPECT_EQ(job.driver.Verified(d).at({1, 15}),
+                std::vector<std::uint8_t>(nanddev::kPageBytes, 0xFF));
     }
   }
 }

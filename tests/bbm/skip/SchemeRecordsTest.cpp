@@ -8,6 +8,7 @@
 #include "SkipTestUtil.h"
 #include "bbm/BBMgr_Skip.h"
 #include "frame/LM_Phapi.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -107,30 +108,30 @@ TEST(Block0Only, SelectsBlock0Only) {
     driver.Opts().scheme_id = 0xD1;
     driver.Opts().params = bbmtest::DeviceParams(12);
     driver.SetImage(bbmtest::PatternImage(12));
-    if (selected_last) driver.Host().SelectBlocks(1, 4095, 1, true);
+    if (selected_last) driver.Host().SelectBlocks(1, nanddev::kBlocks - 1, 1, true);
     const auto batches_before = driver.Host().UpdateBatches().size();
     ASSERT_FALSE(driver.SetUp().exception);
     EXPECT_NE(driver.DebugText().find("BBMgr_Block0OnlyType: construct\n"), std::string::npos);
     EXPECT_NE(driver.DebugText().find("*******StdNand was built at "), std::string::npos);
     ASSERT_EQ(driver.Host().UpdateBatches().size(), batches_before + 1);
     const auto& batch = driver.Host().UpdateBatches().back();
-    ASSERT_EQ(batch.size(), 4096u);
+    ASSERT_EQ(batch.size(), nanddev::kBlocks);
     EXPECT_EQ(batch[0].kind, 1);
     EXPECT_EQ(batch[0].block, 0u);
     EXPECT_TRUE(batch[0].selected);
-    for (std::uint32_t i = 1; i < 4096; ++i) {
+    for (std::uint32_t i = 1; i < nanddev::kBlocks; ++i) {
       ASSERT_EQ(batch[i].block, i);
       ASSERT_FALSE(batch[i].selected) << i;
       ASSERT_EQ(batch[i].kind, 1);
     }
     EXPECT_TRUE(driver.Host().Selected(1, 0));
-    EXPECT_FALSE(driver.Host().Selected(1, 4095));
+    EXPECT_FALSE(driver.Host().Selected(1, nanddev::kBlocks - 1));
 
     driver.SetFactoryBad(2, {3});
     ASSERT_FALSE(driver.ReportBadBlocks().exception);
     ASSERT_FALSE(driver.Program().exception);
     for (int d = 0; d < 4; ++d) {
-      EXPECT_EQ(driver.Expected(d).size(), 64u);
+      EXPECT_EQ(driver.Expected(d).size(), nanddev::kPagesPerBlock);
       EXPECT_EQ(driver.LogicalAt(d, 0), 0u);
     }
     driver.Destroy();

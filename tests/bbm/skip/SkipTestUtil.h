@@ -13,6 +13,7 @@
 
 #include "SchemeDriver.h"
 #include "bbm/BadBlockMgr.h"
+#include "include/DeviceGeometry.h"
 
 namespace skiptest {
 
@@ -93,8 +94,8 @@ inline std::vector<std::uint16_t> Codes(std::size_t entries,
 inline BadBlockMgr::BB_SCHEME_PARAMS Wide(std::uint32_t img = 12) {
   auto p = bbmtest::DeviceParams(img);
   p.bus_bits = 16;
-  p.page_size = 1024;
-  p.spare_size = 32;
+  p.page_size = nanddev::kPageMainBytes / 2;
+  p.spare_size = nanddev::kPageSpareBytes / 2;
   return p;
 }
 

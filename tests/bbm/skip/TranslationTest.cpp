@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "SkipTestUtil.h"
-#include "bbm/skip/SkipVariants.h"
+#include "bbm/BBMgr_Skip.h"
+#include "bbm/skip/BBMgr_SkipLayout.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct Variant {
   std::uint32_t id;
   const char* file;  // where a translation past the device raises
   std::vector<Setting> settings;
-  ThreeArg slot45;  // null: the class has only the interface's form
+  ThreeArg slot45;  // the three-argument form of the scheme's base
 };
 
 const std::vector<Variant>& Variants() {
@@ -39,28 +40,28 @@ const std::vector<Variant>& Variants() {
       {0x3C,
        "..\\BBMgr_Skip_BBMark",
        {{"Bad Block Marker Offset", 6}},
-       Slot45<BBMgr_Skip_BBMark>()},
-      {0xC0, "..\\BBMgr_Skip_Monahans_ECC", {}, Slot45<BBMgr_Skip_Monahans_ECC>()},
-      {0x62, "..\\BBMgr_Skip_MLC", {}, Slot45<BBMgr_Skip_MLC>()},
-      {0x8A, "..\\BBMgr_Skip_MLC2", {}, Slot45<BBMgr_Skip_MLC2>()},
-      {0xB0, "..\\BBMgr_Skip_MLC4", {}, Slot45<BBMgr_Skip_MLC4>()},
-      {0xBA, "..\\BBMgr_Skip_MLC5", {}, Slot45<BBMgr_Skip_MLC5>()},
-      {0x8B, "..\\BBMgr_Skip_MLC3", {}, Slot45<BBMgr_Skip_MLC3>()},
+       Slot45<BBMgr_SkipLayout>()},
+      {0xC0, "..\\BBMgr_Skip_Monahans_ECC", {}, Slot45<BBMgr_SkipLayout>()},
+      {0x62, "..\\BBMgr_Skip_MLC", {}, Slot45<BBMgr_SkipLayout>()},
+      {0x8A, "..\\BBMgr_Skip_MLC2", {}, Slot45<BBMgr_SkipLayout>()},
+      {0xB0, "..\\BBMgr_Skip_MLC4", {}, Slot45<BBMgr_SkipLayout>()},
+      {0xBA, "..\\BBMgr_Skip_MLC5", {}, Slot45<BBMgr_SkipLayout>()},
+      {0x8B, "..\\BBMgr_Skip_MLC3", {}, Slot45<BBMgr_SkipLayout>()},
       {0xFB, "..\\BBMgr_Skip", {}, Slot45<BBMgr_Skip>()},
       {0xB5, "..\\BBMgr_Skip", {}, Slot45<BBMgr_Skip>()},
       {0x116, "..\\BBMgr_Skip", {}, Slot45<BBMgr_Skip>()},
-      {0xD1, "..\\BBMgr_Skip", {}, Slot45<BBMgr_Block0OnlyType>()},
-      {0x17, "..\\BBMgr_Thales_Nav_Skip", {}, nullptr},
-      {0x96, "..\\BBMgr_Magellan_Nav_Skip", {}, nullptr},
-      {0x92, "..\\BBMgr_EMP_SDKR2A", {}, nullptr},
-      {0x58, "..\\BBMgr_Skip_Inventec", {}, Slot45<BBMgr_Skip_Inventec>()},
+      {0xD1, "..\\BBMgr_Skip", {}, Slot45<BBMgr_Skip>()},
+      {0x17, "..\\BBMgr_Thales_Nav_Skip", {}, Slot45<BBMgr_SkipLayout>()},
+      {0x96, "..\\BBMgr_Magellan_Nav_Skip", {}, Slot45<BBMgr_SkipLayout>()},
+      {0x92, "..\\BBMgr_EMP_SDKR2A", {}, Slot45<BBMgr_SkipLayout>()},
+      {0x58, "..\\BBMgr_Skip_Inventec", {}, Slot45<BBMgr_SkipLayout>()},
       {0x5E,
        "..\\BBMgr_Skip_RGB",
        {{"Required good block area: Start block", 100},
         {"Required good block area: Number of blocks", 2}},
-       Slot45<BBMgr_Skip_RGB>()},
-      {0x6B, "..\\BBMgr_Skip_PRA", {{"Blocks of Private Area", 3000}}, Slot45<BBMgr_Skip_PRA>()},
-      {0xFE, "..\\BBMgr_Skip_with_Check_image_ECC", {}, Slot45<BBMgr_Skip_with_Check_image_ECC>()},
+       Slot45<BBMgr_SkipLayout>()},
+      {0x6B, "..\\BBMgr_Skip_PRA", {{"Blocks of Private Area", 3000}}, Slot45<BBMgr_SkipLayout>()},
+      {0xFE, "..\\BBMgr_Skip_with_Check_image_ECC", {}, Slot45<BBMgr_Skip>()},
   };
   return v;
 }

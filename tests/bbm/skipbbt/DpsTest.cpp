@@ -4,6 +4,7 @@
 
 #include "TableRef.h"
 #include "bbm/skip/BBMgr_Skip_DPS.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ using bbmtest::DeviceParams;
 using bbmtest::PatternImage;
 using bbmtest::PatternPage;
 
-constexpr std::uint32_t kBlockBytes = 64 * kPage;
+constexpr std::uint32_t kBlockBytes = nanddev::kBlockBytes;
 std::size_t EntryAt(int k) { return k <= 8 ? 104 + 48 * k : 120 + 48 * k; }
 
 // An 8-block image whose last four blocks carry the descriptor fields in

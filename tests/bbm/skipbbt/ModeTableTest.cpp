@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "TableRef.h"
-#include "bbm/skip/BBMgr_MODE4.h"
-#include "bbm/skip/BBMgr_MODE5.h"
+#include "bbm/skip/BBMgr_TableBlockSkip.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ class ModeTest : public ::testing::TestWithParam<Mode> {};
 
 TEST_P(ModeTest, TableBlockHoldsEachSocketsListAndTheImageFollows) {
   const Mode m = GetParam();
-  Rig rig(m.id, DeviceParams(4096));
+  Rig rig(m.id, DeviceParams(nanddev::kBlocks));
   rig.driver.SetImage(PatternImage(4));
   ASSERT_FALSE(rig.setup.exception) << rig.setup.error.message;
   ASSERT_FALSE(rig.Scan({{2, {1, 7}}}).exception);
@@ -71,7 +71,7 @@ TEST_P(ModeTest, TableBlockHoldsEachSocketsListAndTheImageFollows) {
     const std::vector<std::uint32_t> list = d == 2 ? std::vector<std::uint32_t>{1, 7}
                                                    : std::vector<std::uint32_t>{};
     const Bytes want = ModeTable(m.mode5, list);
-    for (std::uint32_t page = 0; page < 64; ++page) {
+    for (std::uint32_t page = 0; page < nanddev::kPagesPerBlock; ++page) {
       const Bytes* got = rig.At(d, 0, page);
       ASSERT_NE(got, nullptr) << "DUT " << d << " page " << page;
       ASSERT_TRUE(SameBytes(*got, want)) << "DUT " << d << " page " << page;
@@ -116,7 +116,7 @@ TEST_P(ModeTest, TranslationWithAndWithoutOffset) {
 
 TEST_P(ModeTest, OffsetWritesNoTable) {
   const Mode m = GetParam();
-  Rig rig(m.id, DeviceParams(4096), {{"device blocks offset", 3}});
+  Rig rig(m.id, DeviceParams(nanddev::kBlocks), {{"device blocks offset", 3}});
   rig.driver.SetImage(PatternImage(4));
   ASSERT_FALSE(rig.setup.exception);
   ASSERT_FALSE(rig.Scan({{2, {1}}}).exception);
@@ -133,20 +133,20 @@ TEST_P(ModeTest, OffsetWritesNoTable) {
 TEST_P(ModeTest, OffsetLeavingNoRoomIsRefused) {
   const Mode m = GetParam();
   // 4096 blocks less the allowance of 80 leave 4016: offset 4016 has no room.
-  Rig over(m.id, DeviceParams(4096), {{"device blocks offset", 4016}});
+  Rig over(m.id, DeviceParams(nanddev::kBlocks), {{"device blocks offset", 4016}});
   EXPECT_TRUE(RaisedWith(over.setup, 553, "the value of 'device blocks offset' is over range!",
                          m.file));
-  Rig wrap(m.id, DeviceParams(4096), {{"device blocks offset", 0xFFFFFFFFu}});
+  Rig wrap(m.id, DeviceParams(nanddev::kBlocks), {{"device blocks offset", 0xFFFFFFFFu}});
   EXPECT_TRUE(RaisedWith(wrap.setup, 553, "the value of 'device blocks offset' is over range!",
                          m.file));
-  Rig last(m.id, DeviceParams(4096), {{"device blocks offset", 4015}});
+  Rig last(m.id, DeviceParams(nanddev::kBlocks), {{"device blocks offset", 4015}});
   EXPECT_FALSE(last.setup.exception);
   EXPECT_EQ(last.s()->NumBlocksProgGet(), 1u);
 }
 
 TEST_P(ModeTest, SocketWithoutGoodBlocksForTheLayoutFailsAlone) {
   const Mode m = GetParam();
-  Rig rig(m.id, DeviceParams(4096));
+  Rig rig(m.id, DeviceParams(nanddev::kBlocks));
   rig.driver.SetImage(PatternImage(4));
   ASSERT_FALSE(rig.setup.exception);
   // 80 listed leave 4016 good blocks; the image's 4016 and the table need 4017.
@@ -167,7 +167,7 @@ TEST_P(ModeTest, NoAllowanceKeepsTheLayoutInsideTheDevice) {
   const Mode m = GetParam();
   // Without an allowance the image leaves the table's block free: 4095 image
   // blocks and the table, never a block 4096.
-  Rig rig(m.id, DeviceParams(4096, 0));
+  Rig rig(m.id, DeviceParams(nanddev::kBlocks, 0));
   ASSERT_FALSE(rig.setup.exception) << rig.setup.error.message;
   EXPECT_EQ(rig.s()->NumBlocksProgGet(), 4096u);
   EXPECT_EQ(rig.s()->NumBlocksReadGet(), 4095u);
@@ -178,12 +178,12 @@ TEST_P(ModeTest, NoAllowanceKeepsTheLayoutInsideTheDevice) {
   EXPECT_EQ(rig.Translate(4095), (std::vector<std::uint32_t>{0, 0, 0, 0}));
   EXPECT_EQ(rig.Translate(4094), (std::vector<std::uint32_t>{4095, 4095, 4095, 4095}));
   // With an offset: the offset's blocks, the one above and the image.
-  Rig offset(m.id, DeviceParams(4096, 0), {{"device blocks offset", 4094}});
+  Rig offset(m.id, DeviceParams(nanddev::kBlocks, 0), {{"device blocks offset", 4094}});
   ASSERT_FALSE(offset.setup.exception) << offset.setup.error.message;
   EXPECT_EQ(offset.s()->NumBlocksProgGet(), 1u);
   ASSERT_FALSE(offset.Scan({}).exception);
   EXPECT_EQ(offset.Translate(0), (std::vector<std::uint32_t>{4095, 4095, 4095, 4095}));
-  Rig over(m.id, DeviceParams(4096, 0), {{"device blocks offset", 4095}});
+  Rig over(m.id, DeviceParams(nanddev::kBlocks, 0), {{"device blocks offset", 4095}});
   EXPECT_TRUE(RaisedWith(over.setup, 553, "the value of 'device blocks offset' is over range!", m.file));
 }
 
@@ -205,13 +205,12 @@ TEST_P(ModeCapacityTest, TableFitsOrTheSocketFails) {
   Rig rig(c.id, DeviceParams(10, 1100));
   ASSERT_FALSE(rig.setup.exception);
   ASSERT_FALSE(rig.Scan({{2, Range(100, c.listed)}}).exception);
-  auto* s = dynamic_cast<BBMgrTableBlockSkip<BBMgr_MODE4Traits>*>(rig.s());
-  auto* s5 = dynamic_cast<BBMgrTableBlockSkip<BBMgr_MODE5Traits>*>(rig.s());
-  ASSERT_TRUE(c.mode5 ? s5 != nullptr : s != nullptr);
+  auto* s = dynamic_cast<BBMgr_TableBlockSkip*>(rig.s());
+  ASSERT_NE(s, nullptr);
   EXPECT_EQ(rig.Logged("Bad block table does not fit on Skt2"), !c.fits);
   EXPECT_EQ(rig.host().FailedMask(), c.fits ? 0 : 0x04);
   if (!c.fits) return;
-  const std::uint8_t* page = c.mode5 ? s5->TablePage(2) : s->TablePage(2);
+  const std::uint8_t* page = s->TablePage(2);
   EXPECT_TRUE(SameBytes(Bytes(page, page + kPage), ModeTable(c.mode5, Range(100, c.listed))));
 }
 
@@ -228,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ModeTable, ThreeHundredBlocksInMode5CountTwoBytes) {
   Rig rig(0x48, DeviceParams(10, 400));
   ASSERT_FALSE(rig.Scan({{2, Range(100, 300)}}).exception);
-  const std::uint8_t* page = dynamic_cast<BBMgr_MODE5*>(rig.s())->TablePage(2);
+  const std::uint8_t* page = dynamic_cast<BBMgr_TableBlockSkip*>(rig.s())->TablePage(2);
   EXPECT_EQ(page[16], 0x2D);
   EXPECT_EQ(page[17], 0x01);
   EXPECT_EQ(page[20], 100);

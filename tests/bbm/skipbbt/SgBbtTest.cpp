@@ -5,6 +5,7 @@
 
 #include "TableRef.h"
 #include "bbm/skip/BBMgr_SG_BBT.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ Bytes States(const std::vector<std::uint32_t>& bad) {
 }
 
 TEST(SgBbt, CopiesGoToTheTwoHighestGoodBlocks) {
-  Rig rig(0xE3, DeviceParams(4096));
+  Rig rig(0xE3, DeviceParams(nanddev::kBlocks));
   rig.driver.SetImage(PatternImage(4));
   ASSERT_FALSE(rig.setup.exception) << rig.setup.error.message;
   EXPECT_EQ(rig.driver.MarkOffset(), 48u);
@@ -93,24 +94,27 @@ TEST(SgBbt, CopiesGoToTheTwoHighestGoodBlocks) {
 }
 
 TEST(SgBbt, SetUpChecks) {
-  Rig space(0xE3, DeviceParams(4096), {}, [](sim::SimHost& h) { h.SetWorkSpaceSize(33791); });
+  Rig space(0xE3, DeviceParams(nanddev::kBlocks), {},
+            [](sim::SimHost& h) { h.SetWorkSpaceSize(33791); });
   EXPECT_TRUE(RaisedWith(space.setup, 545, "Work Space not large enough, check Database !!!",
                          "..\\BBMgr_SG_BBT"));
-  Rig enough(0xE3, DeviceParams(4096), {}, [](sim::SimHost& h) { h.SetWorkSpaceSize(33792); });
+  Rig enough(0xE3, DeviceParams(nanddev::kBlocks), {},
+             [](sim::SimHost& h) { h.SetWorkSpaceSize(33792); });
   EXPECT_FALSE(enough.setup.exception);
-  auto small = DeviceParams(4096);
+  auto small = DeviceParams(nanddev::kBlocks);
   small.page_size = 512;
   small.spare_size = 16;
   Rig geometry(0xE3, small);
   EXPECT_TRUE(RaisedWith(geometry.setup, 553, "Not supported NAND GEOMETRY ", "..\\BBMgr_SG_BBT"));
-  Rig memory(0xE3, DeviceParams(4096), {}, [](sim::SimHost& h) { h.FailNthAllocation(3); });
+  Rig memory(0xE3, DeviceParams(nanddev::kBlocks), {},
+             [](sim::SimHost& h) { h.FailNthAllocation(3); });
   EXPECT_TRUE(RaisedWith(memory.setup, 553, "No enough memory for the table pages",
                          "..\\BBMgr_SG_BBT"));
   EXPECT_EQ(memory.host().LiveAllocations(), 0u);
 }
 
 TEST(SgBbt, SocketWhoseImageWouldReachTheTablesFailsAlone) {
-  Rig rig(0xE3, DeviceParams(4096));
+  Rig rig(0xE3, DeviceParams(nanddev::kBlocks));
   ASSERT_FALSE(rig.setup.exception);
   // 79 listed leave 4017 good blocks: 4016 image blocks and two copies do not fit.
   ASSERT_FALSE(rig.Scan({{0, Range(10, 79)}, {1, Range(10, 78)}}).exception);
@@ -133,7 +137,7 @@ TEST(SgBbt, SmallAllowanceKeepsTheImageBelowTheTables) {
   // tables' own: the image stops at 4093 and a perfect device still fits.
   for (std::uint32_t allowed : {0u, 1u}) {
     SCOPED_TRACE(allowed);
-    Rig rig(0xE3, DeviceParams(4096, allowed));
+    Rig rig(0xE3, DeviceParams(nanddev::kBlocks, allowed));
     ASSERT_FALSE(rig.setup.exception) << rig.setup.error.message;
     ASSERT_FALSE(rig.Scan({}).exception);
     EXPECT_EQ(rig.host().FailedMask(), 0);
@@ -143,7 +147,7 @@ TEST(SgBbt, SmallAllowanceKeepsTheImageBelowTheTables) {
   }
   // One bad block with an allowance of 1: the image and the copies need one
   // good block more than the socket has.
-  Rig rig(0xE3, DeviceParams(4096, 1));
+  Rig rig(0xE3, DeviceParams(nanddev::kBlocks, 1));
   ASSERT_FALSE(rig.Scan({{1, {7}}}).exception);
   EXPECT_TRUE(rig.Logged("Not enough good blocks for the layout on Skt3"));
   EXPECT_EQ(rig.host().FailedMask(), 0x02);

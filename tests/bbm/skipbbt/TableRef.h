@@ -15,13 +15,14 @@
 
 #include "SchemeDriver.h"
 #include "bbm/BadBlockMgr.h"
+#include "include/DeviceGeometry.h"
 
 namespace tblref {
 
 using Bytes = std::vector<std::uint8_t>;
 using bbmtest::SchemeDriver;
 
-inline constexpr std::uint32_t kPage = 2112;
+inline constexpr std::uint32_t kPage = nanddev::kPageBytes;
 
 // ---- Check codes, from their definitions ----
 
