@@ -22,6 +22,9 @@ extern std::uint32_t s_FreeCheckBlock;
 class StdNand : public FlashAlg64 {
  public:
   static constexpr const char* kFile = "..\\stdnand.cpp";
+  // "Bad block handling type" of Skip_Inventec: new devices get their bad
+  // blocks marked (and the scheme's special mark) before programming.
+  static constexpr std::uint32_t kMarkBadBlocksHandlingType = 0x58;
 
   // The obsolete form without pins: legacy adapters only.
   StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParams* params, bool use8BitMarking);
