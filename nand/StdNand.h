@@ -417,6 +417,23 @@ class StdNand : public FlashAlg64 {
  private:
   template <class... Args>
   static StdNand* Place(Args&&... args);
+  // The steps of Initialize, in their order; each answers ALG_OK or the
+  // failure that ends it.
+  int InitBadBlockInfo();
+  int InitBusObject();
+  int InitMarkSettings();
+  int InitBusTiming();
+  int InitScheme();
+  int InitJobSettings();
+  int InitStatusReads();
+  int InitVerifySettings();
+  int InitPageBuffers();
+  int InitMarkStyle();
+  int InitDies();
+  int InitPreProgFlags();
+  int InitSafetySettings();
+  int InitStreamedPath();
+  int InitExtraIDs();
   void CopyParams(const StdNandParamsPins& p);
   void RaiseConfig(std::uint16_t line, const char* message);
   void CheckK417Pin();
