@@ -49,6 +49,9 @@ constexpr SliceTables crctab = ByteReversed(MsbFirst(0x04C11DB7u));  // PalmOne,
 constexpr SliceTables crc32_table = Reflected(0xEDB88320u);           // UBI headers
 constexpr SliceTables kHccTable = Reflected(0x84088000u);             // HCC EFFS
 constexpr SliceTables crctbl = Reflected(0x8408u);                    // CRC-16 check byte
+// An MSB-first CRC-16 runs as the CRC-32 of its polynomial shifted up 16
+// bits, its register in the top half.
+constexpr SliceTables kBttsTable = ByteReversed(MsbFirst(0x8005u << 16));  // BTTS CRC-16
 
 std::uint32_t UpdateReflected(const SliceTables& t, std::uint32_t crc, const std::uint8_t* p,
                               std::size_t n) {
@@ -127,6 +130,13 @@ std::array<std::uint8_t, 4> CalculateECC_SpareArea(std::span<const std::uint8_t>
   return out;
 }
 }  // namespace BBMgr_Skip_HCC_EFFS
+
+namespace BBMgr_MPF_BTTS {
+std::uint16_t CalcCRC(std::span<const std::uint8_t> data) {
+  const auto crc = static_cast<std::uint16_t>(UpdateMsbFirst(kBttsTable, 0x4F4Eu << 16, data.data(), data.size()) >> 16);
+  return static_cast<std::uint16_t>((crc >> 8) | (crc << 8));
+}
+}  // namespace BBMgr_MPF_BTTS
 
 namespace BBMgr_ADI_HiFFS {
 Status calc_checksum(std::span<const std::uint8_t> data, std::uint32_t& sum) {
