@@ -1,7 +1,8 @@
 // CRCs and checksums of table pages and headers: the PalmOne page CRC-32,
 // the UBI-header CRC-32 update, the HCC EFFS 32-bit CRC and spare code, the
 // BTTS table CRC-16 and the HiFFS word sum. All CRCs run on slicing tables
-// built at compile time.
+// built at compile time; on an x86-64 host with the carry-less multiply,
+// runs of 256 bytes and more first fold 64 bytes a step.
 //
 // Where one code covers another (the HCC bad-block page holds the CRC of
 // bytes 8 to 2047 at bytes 4 to 7, and the spare code of bytes 0 to 2047,
