@@ -19,10 +19,11 @@
 #include "platform/hw/Cpu.h"
 #include "platform/hw/Reg.h"
 #include "platform/ose/ose.h"
+#include "include/DeviceGeometry.h"
 
 namespace bus_bench {
 
-constexpr std::uint32_t kPageBytes = 2112;
+constexpr std::uint32_t kPageBytes = nanddev::kPageBytes;
 
 inline sim::FpgaConfig Variant(std::uint16_t version, std::uint8_t revision) {
   sim::FpgaConfig c;

@@ -22,11 +22,12 @@
 #include "sim/host/SimHost.h"
 #include "platform/hw/Reg.h"
 #include "platform/ose/ose.h"
+#include "include/DeviceGeometry.h"
 
 namespace page_bench {
 
-constexpr std::uint32_t kPageBytes = 2112;
-constexpr std::uint32_t kPagesPerBlock = 64;
+constexpr std::uint32_t kPageBytes = nanddev::kPageBytes;
+constexpr std::uint32_t kPagesPerBlock = nanddev::kPagesPerBlock;
 constexpr std::uint32_t kBlockBytes = kPagesPerBlock * kPageBytes;
 constexpr std::uint32_t kBlocks = 64;
 
@@ -46,7 +47,7 @@ class Rig {
   Rig(const char* bench, AfterInitialize after_initialize) : bench_(bench) {
     std::vector<std::uint8_t> image(std::size_t{kBlocks} * kBlockBytes);
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7 + i / kPageBytes);
-    for (std::size_t at = 2048; at < image.size(); at += kPageBytes) image[at] = 0xFF;
+    for (std::size_t at = nanddev::kPageMainBytes; at < image.size(); at += kPageBytes) image[at] = 0xFF;
     host.SetSetting("Bad block handling type", "1");
     host.SetSocketsInJob(sim::SimHost::kAllDuts);
     host.SetImage(image);

@@ -1,7 +1,9 @@
 // Speed of the Hamming, XSR, CRC and checksum codecs: each benchmark codes
 // one 2048-byte page as the codec's callers do (four 512-byte sectors, eight
-// 256-byte halves, or one call) and reports bytes per second.
+// 256-byte halves, or one call) and reports bytes per second. The CRC-32
+// forms run beside zlib's crc32 on the same 2048-byte and 1 MiB buffers.
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstdint>
@@ -182,28 +184,50 @@ void BM_Calculate_ECC(benchmark::State& s) {
   PerSector(s, [](auto d) { return ecc::BBMgrHYUNDAI::Calculate_ECC(d); });
 }
 
-// CRCs and sums, one call per page
+// CRC-32 forms and zlib's, one call per buffer of state.range(0) bytes.
+std::span<const std::uint8_t> Buffer(benchmark::State& state) {
+  static const std::vector<std::uint8_t> b = [] {
+    std::vector<std::uint8_t> v(std::size_t{1} << 20);
+    std::uint32_t x = 0x9E3779B9u;
+    for (auto& e : v) {
+      x = x * 1664525u + 1013904223u;
+      e = static_cast<std::uint8_t>(x >> 24);
+    }
+    return v;
+  }();
+  return std::span<const std::uint8_t>(b.data(), static_cast<std::size_t>(state.range(0)));
+}
+void FinishBuffer(benchmark::State& state) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
 void BM_calc_crc(benchmark::State& s) {
+  const auto data = Buffer(s);
   for (auto _ : s) {
     std::uint32_t v = 0;
-    const auto st = ecc::BBMgr_Skip_PalmOne::calc_crc(std::span<const std::uint8_t>(Page().data(), kPage), v);
+    const auto st = ecc::BBMgr_Skip_PalmOne::calc_crc(data, v);
     benchmark::DoNotOptimize(v + static_cast<std::uint32_t>(st));
   }
-  Finish(s);
+  FinishBuffer(s);
 }
 void BM_crc32(benchmark::State& s) {
-  for (auto _ : s)
-    benchmark::DoNotOptimize(ecc::BBMgr_HUMAXUBI::crc32(0xFFFFFFFFu, std::span<const std::uint8_t>(Page().data(), kPage)));
-  Finish(s);
+  const auto data = Buffer(s);
+  for (auto _ : s) benchmark::DoNotOptimize(ecc::BBMgr_HUMAXUBI::crc32(0xFFFFFFFFu, data));
+  FinishBuffer(s);
 }
 void BM_CalculateECC_Page63_CRC32(benchmark::State& s) {
+  const auto data = Buffer(s);
   std::array<std::uint8_t, 4> o{};
-  for (auto _ : s) {
-    benchmark::DoNotOptimize(
-        ecc::BBMgr_Skip_HCC_EFFS::CalculateECC_Page63_CRC32(o, std::span<const std::uint8_t>(Page().data(), kPage)));
-  }
-  Finish(s);
+  for (auto _ : s) benchmark::DoNotOptimize(ecc::BBMgr_Skip_HCC_EFFS::CalculateECC_Page63_CRC32(o, data));
+  FinishBuffer(s);
 }
+void BM_zlib_crc32(benchmark::State& s) {
+  const auto data = Buffer(s);
+  for (auto _ : s) benchmark::DoNotOptimize(crc32_z(0, data.data(), data.size()));
+  FinishBuffer(s);
+}
+
+// Sums, one call per page
 void BM_CalculateECC_SpareArea(benchmark::State& s) {
   for (auto _ : s)
     benchmark::DoNotOptimize(
@@ -247,9 +271,10 @@ BENCHMARK(BM_GetECC);
 BENCHMARK(BM_MakeECC);
 BENCHMARK(BM_ECC_GenM);
 BENCHMARK(BM_Calculate_ECC);
-BENCHMARK(BM_calc_crc);
-BENCHMARK(BM_crc32);
-BENCHMARK(BM_CalculateECC_Page63_CRC32);
+BENCHMARK(BM_calc_crc)->Arg(2048)->Arg(1 << 20);
+BENCHMARK(BM_crc32)->Arg(2048)->Arg(1 << 20);
+BENCHMARK(BM_CalculateECC_Page63_CRC32)->Arg(2048)->Arg(1 << 20);
+BENCHMARK(BM_zlib_crc32)->Arg(2048)->Arg(1 << 20);
 BENCHMARK(BM_CalculateECC_SpareArea);
 BENCHMARK(BM_calc_checksum);
 

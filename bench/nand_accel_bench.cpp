@@ -12,6 +12,7 @@
 
 #include "bench/BusBenchRig.h"
 #include "include/SmAddressLayout.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ struct Rig : bus_bench::BusRig {
   void Address(std::uint32_t block, std::uint32_t page) {
     std::uint32_t words[5] = {0, 0, 0, 0, 0};
     for (int d = 0; d < 4; ++d) {
-      const std::uint32_t row = (block + static_cast<std::uint32_t>(d)) * 64 + page;
+      const std::uint32_t row = (block + static_cast<std::uint32_t>(d)) * nanddev::kPagesPerBlock + page;
       words[2] = sm_layout::AddrWordPut(words[2], d, static_cast<std::uint8_t>(row));
       words[3] = sm_layout::AddrWordPut(words[3], d, static_cast<std::uint8_t>(row >> 8));
       words[4] = sm_layout::AddrWordPut(words[4], d, static_cast<std::uint8_t>(row >> 16));
@@ -88,7 +89,7 @@ void BM_SmPageProgram4Sockets(benchmark::State& state) {
   rig.Erase(block);
   for (auto _ : state) {
     rig.Program(block, page);
-    if (++page == 64) {
+    if (++page == nanddev::kPagesPerBlock) {
       state.PauseTiming();
       page = 0;
       block = (block + 4) % 4092;
@@ -106,11 +107,11 @@ BENCHMARK(BM_SmPageProgram4Sockets)->Unit(benchmark::kMicrosecond);
 void BM_SmPageCompare4Sockets(benchmark::State& state) {
   Rig rig;
   rig.Erase(0);
-  for (std::uint32_t p = 0; p < 64; ++p) rig.Program(0, p);
+  for (std::uint32_t p = 0; p < nanddev::kPagesPerBlock; ++p) rig.Program(0, p);
   std::uint32_t page = 0;
   for (auto _ : state) {
     if (rig.Compare(0, page) != 0) std::abort();
-    page = (page + 1) % 64;
+    page = (page + 1) % nanddev::kPagesPerBlock;
   }
   CheckClean();
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));

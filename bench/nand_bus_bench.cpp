@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "bench/BusBenchRig.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ using bus_bench::kPageBytes;
 
 struct Rig : bus_bench::BusRig {
   void Address5(std::uint32_t block, std::uint32_t page) {
-    const std::uint32_t row = block * 64 + page;
+    const std::uint32_t row = block * nanddev::kPagesPerBlock + page;
     drv->Address(0);
     drv->Address(0);
     drv->Address(static_cast<std::uint8_t>(row));
@@ -47,12 +48,12 @@ void BM_PlainPageProgram4Sockets(benchmark::State& state) {
   rig.Erase(block);
   for (auto _ : state) {
     rig.Program(block, page);
-    if (++page == 64) {
+    if (++page == nanddev::kPagesPerBlock) {
       state.PauseTiming();
       page = 0;
-      block = (block + 1) % 4096;
+      block = (block + 1) % nanddev::kBlocks;
       rig.Erase(block);
-      rig.Erase((block + 4095) % 4096);  // keep the page store small
+      rig.Erase((block + nanddev::kBlocks - 1) % nanddev::kBlocks);  // keep the page store small
       state.ResumeTiming();
     }
   }
@@ -65,11 +66,11 @@ BENCHMARK(BM_PlainPageProgram4Sockets)->Unit(benchmark::kMicrosecond);
 void BM_PlainPageCompare4Sockets(benchmark::State& state) {
   Rig rig;
   rig.Erase(0);
-  for (std::uint32_t p = 0; p < 64; ++p) rig.Program(0, p);
+  for (std::uint32_t p = 0; p < nanddev::kPagesPerBlock; ++p) rig.Program(0, p);
   std::uint32_t page = 0;
   for (auto _ : state) {
     if (rig.Compare(0, page) != 0) std::abort();
-    page = (page + 1) % 64;
+    page = (page + 1) % nanddev::kPagesPerBlock;
   }
   bus_bench::CheckClean();
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));

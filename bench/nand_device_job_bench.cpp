@@ -13,15 +13,16 @@
 #include "sim/SimProgrammer.h"
 #include "sim/ViolationLog.h"
 #include "platform/ose/ose.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
-constexpr std::size_t kPageBytes = 2112;
+constexpr std::size_t kPageBytes = nanddev::kPageBytes;
 
 std::vector<std::uint8_t> DeviceImage() {
-  std::vector<std::uint8_t> image(std::size_t{4096} * 64 * kPageBytes);
+  std::vector<std::uint8_t> image(std::size_t{nanddev::kBlocks} * nanddev::kPagesPerBlock * kPageBytes);
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7 + i / kPageBytes);
-  for (std::size_t at = 2048; at < image.size(); at += kPageBytes) image[at] = 0xFF;
+  for (std::size_t at = nanddev::kPageMainBytes; at < image.size(); at += kPageBytes) image[at] = 0xFF;
   return image;
 }
 

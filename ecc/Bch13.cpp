@@ -132,24 +132,6 @@ void CalcECC(std::span<const std::uint8_t, 2048> msg, std::span<std::uint8_t, 55
   }
 }
 
-namespace {
-constexpr std::array<std::uint16_t, 256> kCrcTable = [] {
-  std::array<std::uint16_t, 256> t{};
-  for (unsigned v = 0; v < 256; ++v) {
-    std::uint16_t c = static_cast<std::uint16_t>(v << 8);
-    for (int b = 0; b < 8; ++b) c = static_cast<std::uint16_t>((c & 0x8000u) ? (c << 1) ^ 0x8005u : c << 1);
-    t[v] = c;
-  }
-  return t;
-}();
-}  // namespace
-
-std::uint16_t CalcCRC(std::span<const std::uint8_t> data) {
-  std::uint16_t crc = 0x4F4E;
-  for (const std::uint8_t b : data) crc = static_cast<std::uint16_t>((crc << 8) ^ kCrcTable[(crc >> 8) ^ b]);
-  return static_cast<std::uint16_t>((crc >> 8) | (crc << 8));
-}
-
 }  // namespace BBMgr_MPF_BTTS
 
 Status BCH_4bits_m13(std::span<const std::uint8_t> msg, std::span<std::uint8_t> out, int len, int eccBytes) {

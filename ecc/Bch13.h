@@ -54,10 +54,6 @@ std::array<std::uint8_t, 13> Compute512_ECC_TYPE_18(std::span<const std::uint8_t
 // Four consecutive 512-byte sectors; their 13-byte codes go to out[0], out[14],
 // out[28] and out[42]; out[13], out[27] and out[41] are left as they are.
 void CalcECC(std::span<const std::uint8_t, 2048> msg, std::span<std::uint8_t, 55> out);
-
-// CRC-16, polynomial 0x8005, initial value 0x4F4E, most significant bit first,
-// no final XOR, returned with its two bytes exchanged.
-std::uint16_t CalcCRC(std::span<const std::uint8_t> data);
 }  // namespace BBMgr_MPF_BTTS
 
 // 512 bytes, most significant bit first, generator G52B (field 0x2E91): eight

@@ -1,6 +1,9 @@
 // CRCs and checksums of table pages and headers: the PalmOne page CRC-32,
-// the UBI-header CRC-32 update, the FlashFX header CRC-32, the HCC EFFS 32-bit CRC and spare code, and
-// the HiFFS word sum. All CRCs run on slicing tables built at compile time.
+// the UBI-header CRC-32 update, the FlashFX header CRC-32, the HCC EFFS
+// 32-bit CRC and spare code, the BTTS table CRC-16 and the HiFFS word sum.
+// All CRCs run on slicing tables built at compile time; on an x86-64 host
+// with the carry-less multiply, runs of 256 bytes and more first fold 64
+// bytes a step.
 //
 // Where one code covers another (the HCC bad-block page holds the CRC of
 // bytes 8 to 2047 at bytes 4 to 7, and the spare code of bytes 0 to 2047,
@@ -53,6 +56,12 @@ std::uint32_t CalculateECC_Page63_CRC32(std::span<std::uint8_t, 4> out, std::spa
 // returned least significant byte first.
 std::array<std::uint8_t, 4> CalculateECC_SpareArea(std::span<const std::uint8_t> data);
 }  // namespace BBMgr_Skip_HCC_EFFS
+
+namespace BBMgr_MPF_BTTS {
+// CRC-16, polynomial 0x8005, initial value 0x4F4E, most significant bit first,
+// no final XOR, returned with its two bytes exchanged.
+std::uint16_t CalcCRC(std::span<const std::uint8_t> data);
+}  // namespace BBMgr_MPF_BTTS
 
 namespace BBMgr_ADI_HiFFS {
 // Sum modulo 2^32 of the little-endian 32-bit words of the buffer. A size

@@ -14,6 +14,7 @@
 #include "sim/host/PlainRegisters.h"
 #include "sim/ViolationLog.h"
 #include "sim/host/SimHost.h"
+#include "include/DeviceGeometry.h"
 
 namespace fuzzrig {
 
@@ -27,12 +28,12 @@ struct HostRig {
     hw::SetSpr638(0xFA200550u);
     host.SetSocketsInJob(sim::SimHost::kAllDuts);
     LM_Phapi::LMRegisterAPI(&host);
-    params.dev_blocks = 4096;
-    params.img_blocks = 4096;
-    params.blk_pages = 64;
+    params.dev_blocks = nanddev::kBlocks;
+    params.img_blocks = nanddev::kBlocks;
+    params.blk_pages = nanddev::kPagesPerBlock;
     params.blk_bad_max = blk_bad_max;
-    params.page_size = 2048;
-    params.spare_size = 64;
+    params.page_size = nanddev::kPageMainBytes;
+    params.spare_size = nanddev::kPageSpareBytes;
     params.flashapi_p = &host;
     params.bus_bits = 8;
   }

@@ -14,10 +14,11 @@
 
 #include "FuzzRig.h"
 #include "bbm/skip/BBMgr_Skip_DPS.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
-constexpr std::uint32_t kPage = 2112;
+constexpr std::uint32_t kPage = nanddev::kPageBytes;
 constexpr std::uint32_t kAllowance = 80;
 
 struct Rig : fuzzrig::HostRig {
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   at = size > 0 ? 1 : 0;
   std::set<std::uint32_t> blocks;
   for (std::uint32_t i = 0; i < wanted && at + 1 < size; ++i, at += 2) {
-    blocks.insert((data[at] | data[at + 1] << 8) % 4096u);
+    blocks.insert((data[at] | data[at + 1] << 8) % nanddev::kBlocks);
   }
   std::vector<std::uint8_t> page(kPage, 0xFF);
   if (at < size) std::memcpy(page.data(), data + at, std::min<std::size_t>(size - at, kPage));
@@ -63,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::uint32_t i = 872; i < 1036; ++i) {
     if (page[i] != before[i]) std::abort();
   }
-  if (page[2048] != before[2048] || page[kPage - 1] != before[kPage - 1]) std::abort();
+  if (page[nanddev::kPageMainBytes] != before[nanddev::kPageMainBytes] || page[kPage - 1] != before[kPage - 1]) {
+    std::abort();
+  }
   return 0;
 }

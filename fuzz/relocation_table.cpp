@@ -21,10 +21,11 @@
 #include "bbm/BadBlockMgr.h"
 #include "bbm/common/SocketFailReport.h"
 #include "bbm/rba/BootRomRelocationTable.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
-constexpr std::uint32_t kPage = 2112;
+constexpr std::uint32_t kPage = nanddev::kPageBytes;
 constexpr std::uint32_t kMain = 2048;
 constexpr std::uint32_t kAllowance = 80;
 
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Rig& rig = fuzzrig::Once<Rig>();
   if (size < 4) return 0;
   const std::uint32_t reserved = 1 + data[0] % 64;
-  const std::uint32_t end = reserved + (data[1] | data[2] << 8) % (4096 - reserved + 1);
+  const std::uint32_t end = reserved + (data[1] | data[2] << 8) % (nanddev::kBlocks - reserved + 1);
   const std::uint32_t first = end - reserved;
   const bool downward = (data[3] & 1) == 0;
   const auto* writer = kWriters[((data[3] >> 1) & 7) % 5];
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<std::uint32_t> listed[4];
   for (int d = 0; d < 4 && at < size; ++d) {
     const std::uint32_t n = std::min<std::uint32_t>(data[at++], reserved + 2);
-    for (std::uint32_t i = 0; i < n && at + 1 < size; ++i, at += 2) listed[d].insert((data[at] | data[at + 1] << 8) % 4096u);
+    for (std::uint32_t i = 0; i < n && at + 1 < size; ++i, at += 2) listed[d].insert((data[at] | data[at + 1] << 8) % nanddev::kBlocks);
   }
   std::vector<std::uint8_t> image(kPage, 0xFF);
   if (at < size) std::memcpy(image.data(), data + at, std::min<std::size_t>(size - at, kPage));

@@ -14,11 +14,12 @@
 
 #include "FuzzRig.h"
 #include "bbm/BadBlockMgr.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
 constexpr std::uint32_t kAllowance = 80;
-constexpr std::uint32_t kBlocks = 4096;
+constexpr std::uint32_t kBlocks = nanddev::kBlocks;
 
 struct Rig : fuzzrig::HostRig {
   BadBlockMgr* schemes[2] = {};

@@ -22,6 +22,9 @@ extern std::uint32_t s_FreeCheckBlock;
 class StdNand : public FlashAlg64 {
  public:
   static constexpr const char* kFile = "..\\stdnand.cpp";
+  // "Bad block handling type" of Skip_Inventec: new devices get their bad
+  // blocks marked (and the scheme's special mark) before programming.
+  static constexpr std::uint32_t kMarkBadBlocksHandlingType = 0x58;
 
   // The obsolete form without pins: legacy adapters only.
   StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParams* params, bool use8BitMarking);
@@ -414,6 +417,23 @@ class StdNand : public FlashAlg64 {
  private:
   template <class... Args>
   static StdNand* Place(Args&&... args);
+  // The steps of Initialize, in their order; each answers ALG_OK or the
+  // failure that ends it.
+  int InitBadBlockInfo();
+  int InitBusObject();
+  int InitMarkSettings();
+  int InitBusTiming();
+  int InitScheme();
+  int InitJobSettings();
+  int InitStatusReads();
+  int InitVerifySettings();
+  int InitPageBuffers();
+  int InitMarkStyle();
+  int InitDies();
+  int InitPreProgFlags();
+  int InitSafetySettings();
+  int InitStreamedPath();
+  int InitExtraIDs();
   void CopyParams(const StdNandParamsPins& p);
   void RaiseConfig(std::uint16_t line, const char* message);
   void CheckK417Pin();

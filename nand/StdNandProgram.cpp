@@ -38,8 +38,7 @@ int StdNand::Program(ImagePageInfo& info) {
     if (m_FlashAPI_p->SFValueGet("Fill bad block with zero", &fill) == 0) fill = 0;
     if (m_bb_mgr_p->FillBadBlocksWithZeros()) fill = 1;
     if (fill == 1 || m_bFill00InitialBB) FillBadBlock(fill == 1);
-    std::uint32_t type = 1;
-    if (m_FlashAPI_p->SFValueGet("Bad block handling type", &type) != 0 && type == 88) MarkBadBlock();
+    if (m_BBHandlingType == kMarkBadBlocksHandlingType) MarkBadBlock();
     const int pre = PreProgVeriBlocks();
     if (pre != ALG_OK) return pre;
   }

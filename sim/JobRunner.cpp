@@ -31,73 +31,156 @@ bool JobResult::AllPassed() const {
   return true;
 }
 
-JobResult JobRunner::Run(const JobSpec& job_spec) { return RunSets(job_spec).front(); }
+namespace {
 
-std::vector<JobResult> JobRunner::RunSets(const JobSpec& job_spec) {
-  SimHost& host = prog_.Host();
-  const std::size_t set_count = std::max<std::size_t>(1, job_spec.device_sets);
-  std::vector<JobResult> results(set_count);
+// Sockets still taking part when an operation answered a failure.
+using OpFailures = std::array<std::optional<SimHost::SocketFailure>, MAX_SOCKET_NUM>;
+
+// One job on the programmer, step by step: the host configured from the
+// job description, the module loaded and initialised, each device set run
+// (PowerUp, the operations, PowerDown), the module unloaded and what the
+// host reports gathered per set.
+class JobRun {
+ public:
+  JobRun(SimProgrammer& programmer, const JobSpec& job_spec)
+      : prog_(programmer),
+        host_(programmer.Host()),
+        spec_(job_spec),
+        set_count_(std::max<std::size_t>(1, job_spec.device_sets)),
+        per_(std::max<std::uint32_t>(1, job_spec.range_blocks)),
+        results_(set_count_),
+        set_failures_(set_count_),
+        log_start_(set_count_, 0),
+        set_nanos_(set_count_, 0),
+        set_records_(set_count_) {}
+
+  void ConfigureHost();
+  void LoadAndInitialize();
+  void RunSet(std::size_t k);
+  void UnloadAndReport();
+
+  std::size_t SetCount() const { return set_count_; }
+  std::vector<JobResult>& Results() { return results_; }
+
+ private:
+  static constexpr std::uint64_t kBlockBytes = std::uint64_t{nanddev::kPagesPerBlock} * nanddev::kPageBytes;
+
+  void SetUpImage();
+  void SetJobType();
+  // One call of the module as the host makes it, recorded as a step of the
+  // set under way; true when it returned ALG_OK.
+  template <class Fn>
+  bool Step(const char* name, std::uint32_t op, Fn fn);
+  // One paged operation over [first, first + count) in host ranges.
+  bool Ranges(const char* name, std::uint32_t op, std::uint32_t first, std::uint32_t count, bool keep,
+              int (AlgImagePaging::*fn)(ImagePageInfo&));
+  // The ranges in ascending order: every block of [first, first + count)
+  // or, for a sparse image, the runs of blocks selected for data as the
+  // host holds the selection when the operation starts.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> PlanRanges(std::uint32_t first, std::uint32_t count,
+                                                                  bool keep) const;
+  bool RunOperation(JobSpec::Op op);
+  bool VerifyAfterProgramming();
+  // A set the job ended before: its devices go in and out untouched.
+  void SkipSet(std::size_t k);
+  void ReportSet(std::size_t k, bool unloaded);
+
+  SimProgrammer& prog_;
+  SimHost& host_;
+  const JobSpec& spec_;
+  const std::size_t set_count_;
+  const std::uint32_t per_;
+  std::vector<JobResult> results_;
   // The result of the device set under way (Initialize counts to the first).
-  JobResult* cur = &results.front();
-  bool raised = false;
-  for (const auto& [name, text] : job_spec.settings) host.SetSetting(name, text);
-  host.SetSocketsInJob(job_spec.duts);
-  if (job_spec.read_dut >= 0) host.SetReadDut(job_spec.read_dut);
-  const std::uint64_t block_bytes = std::uint64_t{nanddev::kPagesPerBlock} * nanddev::kPageBytes;
-  std::uint32_t image_blocks = 0;
-  const bool sparse = !job_spec.image_at.empty();
-  if (sparse) {
-    image_blocks = kImageBlocks;
-    const std::uint64_t image_bytes = std::uint64_t{kImageBlocks} * block_bytes;
-    host.SetImageServedSize(static_cast<std::uint32_t>(image_bytes));
+  JobResult* cur_ = nullptr;
+  bool raised_ = false;
+  std::uint32_t image_blocks_ = 0;
+  bool sparse_ = false;
+  // The blocks a read job reads.
+  std::uint32_t read_first_ = 0;
+  std::uint32_t read_count_ = 0;
+  MoxAlgorithm* alg_ = nullptr;
+  bool loaded_ = false;
+  FlashAlg* flash_ = nullptr;
+  AlgImagePaging* paged_ = nullptr;
+  bool initialized_ = false;
+  // Set after Initialize: program and verify ranges go streamed.
+  bool streamed_ = false;
+  // Per device set; Initialize's count for every set.
+  std::vector<OpFailures> set_failures_;
+  OpFailures* op_failures_ = nullptr;
+  // What the host recorded for the sockets before any set started.
+  OpFailures init_records_{};
+  std::vector<std::size_t> log_start_;
+  std::vector<std::uint64_t> set_nanos_;
+  std::vector<OpFailures> set_records_;
+};
+
+void JobRun::ConfigureHost() {
+  for (const auto& [name, text] : spec_.settings) host_.SetSetting(name, text);
+  host_.SetSocketsInJob(spec_.duts);
+  if (spec_.read_dut >= 0) host_.SetReadDut(spec_.read_dut);
+  SetUpImage();
+  // The blocks a read job reads are its data selection.
+  read_count_ = image_blocks_;
+  if (spec_.read_blocks) {
+    read_first_ = spec_.read_blocks->first;
+    read_count_ = spec_.read_blocks->second - spec_.read_blocks->first + 1;
+    host_.SelectBlocks(1, read_first_, read_count_, true);
+  }
+  for (const auto& [first, last] : spec_.select) {
+    for (int kind : {0, 1}) host_.SelectBlocks(kind, first, last - first + 1, true);
+  }
+  for (const auto& [first, last] : spec_.deselect) {
+    for (int kind : {0, 1}) host_.SelectBlocks(kind, first, last - first + 1, false);
+  }
+  SetJobType();
+  if (spec_.before_job && prog_.Fpga() != nullptr) spec_.before_job(*prog_.Fpga());
+}
+
+void JobRun::SetUpImage() {
+  sparse_ = !spec_.image_at.empty();
+  if (sparse_) {
+    image_blocks_ = kImageBlocks;
+    const std::uint64_t image_bytes = std::uint64_t{kImageBlocks} * kBlockBytes;
+    host_.SetImageServedSize(static_cast<std::uint32_t>(image_bytes));
     // The host reports the image as ending where the last placed file ends,
     // unless the job gives its size.
     std::uint64_t placed_end = 0;
-    for (const auto& [block, bytes] : job_spec.image_at) {
-      placed_end = std::max(placed_end, std::uint64_t{block} * block_bytes + bytes.size());
+    for (const auto& [block, bytes] : spec_.image_at) {
+      placed_end = std::max(placed_end, std::uint64_t{block} * kBlockBytes + bytes.size());
     }
-    host.SetImageSizeText(job_spec.image_size.value_or(placed_end));
-    for (const auto& [block, bytes] : job_spec.image_at) {
-      const auto touched = static_cast<std::uint32_t>((bytes.size() + block_bytes - 1) / block_bytes);
-      host.SelectBlocks(0, block, touched, true);
-      host.SelectBlocks(1, block, touched, true);
-      host.AddImagePiece(std::uint64_t{block} * block_bytes, bytes);
+    host_.SetImageSizeText(spec_.image_size.value_or(placed_end));
+    for (const auto& [block, bytes] : spec_.image_at) {
+      const auto touched = static_cast<std::uint32_t>((bytes.size() + kBlockBytes - 1) / kBlockBytes);
+      host_.SelectBlocks(0, block, touched, true);
+      host_.SelectBlocks(1, block, touched, true);
+      host_.AddImagePiece(std::uint64_t{block} * kBlockBytes, bytes);
     }
-  } else if (!job_spec.image.empty()) {
-    image_blocks = static_cast<std::uint32_t>((job_spec.image.size() + block_bytes - 1) / block_bytes);
-    host.SetImage(job_spec.image);
+  } else if (!spec_.image.empty()) {
+    image_blocks_ = static_cast<std::uint32_t>((spec_.image.size() + kBlockBytes - 1) / kBlockBytes);
+    host_.SetImage(spec_.image);
     // An image that ends inside a block is served padded with 0xFF; its
     // size stays the file's.
-    host.SetImageServedSize(static_cast<std::uint32_t>(image_blocks * block_bytes));
-    host.SelectBlocks(0, 0, image_blocks, true);
-    host.SelectBlocks(1, 0, image_blocks, true);
-    if (job_spec.image_size) host.SetImageSizeText(*job_spec.image_size);
+    host_.SetImageServedSize(static_cast<std::uint32_t>(image_blocks_ * kBlockBytes));
+    host_.SelectBlocks(0, 0, image_blocks_, true);
+    host_.SelectBlocks(1, 0, image_blocks_, true);
+    if (spec_.image_size) host_.SetImageSizeText(*spec_.image_size);
   }
+}
+
+// Job type 1 is a program job; a job without programming carries the
+// word of its first device operation (a blank check alone: 0).
+void JobRun::SetJobType() {
   bool programs = false;
-  for (JobSpec::Op op : job_spec.ops) {
+  for (JobSpec::Op op : spec_.ops) {
     programs = programs || op == JobSpec::Op::kProgram || op == JobSpec::Op::kProgramJob;
   }
-  // The blocks a read job reads are its data selection.
-  std::uint32_t read_first = 0;
-  std::uint32_t read_count = image_blocks;
-  if (job_spec.read_blocks) {
-    read_first = job_spec.read_blocks->first;
-    read_count = job_spec.read_blocks->second - job_spec.read_blocks->first + 1;
-    host.SelectBlocks(1, read_first, read_count, true);
-  }
-  for (const auto& [first, last] : job_spec.select) {
-    for (int kind : {0, 1}) host.SelectBlocks(kind, first, last - first + 1, true);
-  }
-  for (const auto& [first, last] : job_spec.deselect) {
-    for (int kind : {0, 1}) host.SelectBlocks(kind, first, last - first + 1, false);
-  }
-  // Job type 1 is a program job; a job without programming carries the
-  // word of its first device operation (a blank check alone: 0).
-  int job_type = job_spec.job_type;
+  int job_type = spec_.job_type;
   if (programs) {
     job_type = 1;
   } else {
-    for (JobSpec::Op op : job_spec.ops) {
+    for (JobSpec::Op op : spec_.ops) {
       if (op == JobSpec::Op::kIdCheck) continue;
       job_type = op == JobSpec::Op::kErase    ? static_cast<int>(kHostOpErase)
                  : op == JobSpec::Op::kVerify ? static_cast<int>(VERIFY)
@@ -106,206 +189,217 @@ std::vector<JobResult> JobRunner::RunSets(const JobSpec& job_spec) {
       break;
     }
   }
-  host.SetJobType(job_type);
-  if (job_spec.before_job && prog_.Fpga() != nullptr) job_spec.before_job(*prog_.Fpga());
-  // Sockets still taking part when an operation answered a failure, per
-  // device set; Initialize's count for every set.
-  using OpFailures = std::array<std::optional<SimHost::SocketFailure>, MAX_SOCKET_NUM>;
-  std::vector<OpFailures> set_failures(set_count);
-  OpFailures* op_failures = &set_failures.front();
+  host_.SetJobType(job_type);
+}
 
-  MoxAlgorithm* alg = prog_.Load();
-  const bool loaded = alg != nullptr;
-  auto* flash = dynamic_cast<FlashAlg*>(alg);
-  auto* paged = dynamic_cast<AlgImagePaging*>(alg);
-  auto step = [&](const char* name, std::uint32_t op, auto fn) {
-    SimHost::CallResult r = host.Call(op, fn);
-    cur->steps.push_back({name, r});
-    if (r.exception && !raised) {
-      cur->exception = r.error;
-      raised = true;
-    }
-    if (!r.exception && r.result != ALG_OK) {
-      const std::uint8_t left = host.TakingPartMask();
-      for (int d = 0; d < MAX_SOCKET_NUM; ++d) {
-        if ((left & (1u << d)) != 0 && !(*op_failures)[static_cast<std::size_t>(d)]) {
-          (*op_failures)[static_cast<std::size_t>(d)] = SimHost::SocketFailure{op, 0, 0, false, false};
-        }
-      }
-    }
-    return !r.exception && r.result == ALG_OK;
-  };
-  const std::uint32_t per = std::max<std::uint32_t>(1, job_spec.range_blocks);
-  // Set after Initialize: program and verify ranges go streamed.
-  bool streamed = false;
-  // One paged operation over [first, first + count) in host ranges.
-  auto ranges = [&](const char* name, std::uint32_t op, std::uint32_t first, std::uint32_t count, bool keep,
-                    int (AlgImagePaging::*fn)(ImagePageInfo&)) {
-    if (paged == nullptr) return false;
-    // The ranges in ascending order: every block of [first, first + count)
-    // or, for a sparse image, the runs of blocks selected for data as the
-    // host holds the selection when the operation starts.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> plan;
-    for (std::uint32_t b = first; b < first + count;) {
-      if (sparse && !keep && !host.Published(1, b)) {
-        ++b;
-        continue;
-      }
-      std::uint32_t n = 1;
-      while (n < per && b + n < first + count && (!sparse || keep || host.Published(1, b + n))) ++n;
-      plan.emplace_back(b, n);
-      b += n;
-    }
-    for (const auto& [start, n] : plan) {
-      const std::uint64_t size = block_bytes * n;
-      const bool data_op = op == PROGRAM || op == VERIFY || op == PROG_VERIFY;
-      const bool stream_range = streamed && data_op;
-      if (data_op) ++(stream_range ? cur->streamed_ranges : cur->plain_ranges);
-      std::vector<std::uint8_t> buf(stream_range ? 0 : size, 0xFF);
-      ImagePageInfo info;
-      if (stream_range) {
-        info.xfer_kind = IMAGE_XFER_STREAMED;
-      } else {
-        std::uint8_t* p = buf.data();
-        if (!keep) host.ImageBufGet(static_cast<std::uint32_t>(block_bytes * start), &p, static_cast<std::uint32_t>(size));
-        info.buf_start = buf.data();
-        info.buf_end = buf.data() + size - 1;
-      }
-      info.buf_img_offset = static_cast<std::uint32_t>(block_bytes * start);
-      info.start_blk = start;
-      info.num_blks = n;
-      const bool ok = step(name, op, [&] { return (paged->*fn)(info); });
-      if (keep) cur->read_data.insert(cur->read_data.end(), buf.begin(), buf.end());
-      if (job_spec.progress) {
-        job_spec.progress(std::string(name) + " blocks " + std::to_string(start) + " to " + std::to_string(start + n - 1));
-      }
-      if (!ok || raised || host.TakingPartMask() == 0) return false;
-    }
-    return true;
-  };
-  auto verify_after = [&]() {
-    std::uint32_t value = 0;
-    return host.SFValueGet("Verify After Programming", &value) != 0 && value == 1;
-  };
-
-  const bool initialized = flash != nullptr && step("Initialize", kHostOpNone, [&] { return alg->Initialize(); });
-  if (initialized && paged != nullptr) {
-    // The host asks whether the module takes streamed ranges.
-    bool yes = false;
-    const auto r = host.Call(kHostOpNone, [&] {
-      yes = paged->IsSupported(ALG_QUERY_SUPERBOOST, nullptr);
-      return ALG_OK;
-    });
-    streamed = job_spec.stream && !r.exception && yes;
+template <class Fn>
+bool JobRun::Step(const char* name, std::uint32_t op, Fn fn) {
+  SimHost::CallResult r = host_.Call(op, fn);
+  cur_->steps.push_back({name, r});
+  if (r.exception && !raised_) {
+    cur_->exception = r.error;
+    raised_ = true;
   }
-  for (std::size_t k = 1; k < set_count; ++k) set_failures[k] = set_failures.front();
-  // What the host recorded for the sockets before any set started.
-  OpFailures init_records{};
-  for (int d = 0; d < MAX_SOCKET_NUM; ++d) init_records[static_cast<std::size_t>(d)] = host.FailureOf(d);
-  std::vector<std::size_t> log_start(set_count, 0);
-  std::vector<std::uint64_t> set_nanos(set_count, 0);
-  std::vector<OpFailures> set_records(set_count);
-  for (std::size_t k = 0; k < set_count; ++k) {
-    cur = &results[k];
-    op_failures = &set_failures[k];
-    if (!initialized || raised) {
-      // A set the job ended before: its devices go in and out untouched.
-      // The first set keeps what set-up posted before it ended the job.
-      cur->ran = false;
-      if (k > 0) log_start[k] = host.EventLog().size();
-      if (FpgaModel* fpga = prog_.Fpga()) {
-        if (job_spec.before_set) job_spec.before_set(*fpga, k);
-        if (job_spec.after_set) job_spec.after_set(*fpga, k);
+  if (!r.exception && r.result != ALG_OK) {
+    const std::uint8_t left = host_.TakingPartMask();
+    for (int d = 0; d < MAX_SOCKET_NUM; ++d) {
+      if ((left & (1u << d)) != 0 && !(*op_failures_)[static_cast<std::size_t>(d)]) {
+        (*op_failures_)[static_cast<std::size_t>(d)] = SimHost::SocketFailure{op, 0, 0, false, false};
       }
+    }
+  }
+  return !r.exception && r.result == ALG_OK;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> JobRun::PlanRanges(std::uint32_t first, std::uint32_t count,
+                                                                        bool keep) const {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> plan;
+  for (std::uint32_t b = first; b < first + count;) {
+    if (sparse_ && !keep && !host_.Published(1, b)) {
+      ++b;
       continue;
     }
-    if (k > 0) {
-      // The next set's devices in the sockets, every socket of the job
-      // taking part again.
-      log_start[k] = host.EventLog().size();
-      host.ResetSocketStates();
-    }
-    if (job_spec.before_set && prog_.Fpga() != nullptr) job_spec.before_set(*prog_.Fpga(), k);
-    const bool up = step("PowerUp", kHostOpNone, [&] { return alg->PowerUp(); });
-    if (up) {
-      for (JobSpec::Op op : job_spec.ops) {
-        bool ok = true;
-        switch (op) {
-          case JobSpec::Op::kIdCheck:
-            ok = step("IDCheck", kHostOpNone, [&] { return flash->IDCheck(); });
-            break;
-          case JobSpec::Op::kErase:
-            ok = step("Erase", kHostOpErase, [&] { return flash->Erase(); });
-            break;
-          case JobSpec::Op::kBlank:
-            ok = step("BlankCheck", BLANK_CHECK, [&] { return flash->BlankCheck(); });
-            break;
-          case JobSpec::Op::kProgram:
-            ok = ranges("Program", PROGRAM, 0, image_blocks, false, &AlgImagePaging::Program);
-            break;
-          case JobSpec::Op::kVerify:
-            ok = ranges("Verify", VERIFY, 0, image_blocks, false, &AlgImagePaging::Verify);
-            break;
-          case JobSpec::Op::kRead:
-            ok = ranges("Read", kHostOpRead, read_first, read_count, true, &AlgImagePaging::Read);
-            break;
-          case JobSpec::Op::kProgramJob:
-            ok = step("Erase", kHostOpErase, [&] { return flash->Erase(); }) && host.TakingPartMask() != 0 &&
-                 step("BlankCheck", BLANK_CHECK, [&] { return flash->BlankCheck(); }) &&
-                 host.TakingPartMask() != 0 &&
-                 ranges("Program", PROGRAM, 0, image_blocks, false, &AlgImagePaging::Program);
-            if (ok && verify_after()) {
-              ok = ranges("Verify", PROG_VERIFY, 0, image_blocks, false, &AlgImagePaging::Verify);
-            }
-            break;
-        }
-        if (!ok || raised || host.TakingPartMask() == 0) break;
-      }
-    }
-    // The supplies go off whatever happened after they came on.
-    step("PowerDown", kHostOpNone, [&] { return alg->PowerDown(); });
-    if (FpgaModel* fpga = prog_.Fpga()) set_nanos[k] = fpga->DatasheetNanos();
-    for (int d = 0; d < MAX_SOCKET_NUM; ++d) set_records[k][static_cast<std::size_t>(d)] = host.FailureOf(d);
-    if (job_spec.after_set && prog_.Fpga() != nullptr) job_spec.after_set(*prog_.Fpga(), k);
+    std::uint32_t n = 1;
+    while (n < per_ && b + n < first + count && (!sparse_ || keep || host_.Published(1, b + n))) ++n;
+    plan.emplace_back(b, n);
+    b += n;
   }
-  const bool unloaded = prog_.Unload();
-  if (job_spec.after_job && prog_.Fpga() != nullptr) job_spec.after_job(*prog_.Fpga());
+  return plan;
+}
 
-  const std::vector<std::string>& log = host.EventLog();
-  for (std::size_t k = 0; k < set_count; ++k) {
-    JobResult& out = results[k];
-    out.loaded = loaded;
-    out.unloaded = unloaded;
-    for (int d = 0; d < MAX_SOCKET_NUM; ++d) {
-      JobResult::Socket& s = out.sockets[static_cast<std::size_t>(d)];
-      s.in_job = (job_spec.duts & (1u << d)) != 0;
-      if (!s.in_job) continue;
-      // A set that did not run takes what Initialize left; the last set
-      // that ran takes the host's records as they stand after
-      // the unload; earlier sets those taken after their PowerDown.
-      if (!out.ran) {
-        s.failure = init_records[static_cast<std::size_t>(d)];
-      } else if (k + 1 == set_count || !results[k + 1].ran) {
-        s.failure = host.FailureOf(d);
-      } else {
-        s.failure = set_records[k][static_cast<std::size_t>(d)];
+bool JobRun::Ranges(const char* name, std::uint32_t op, std::uint32_t first, std::uint32_t count, bool keep,
+                    int (AlgImagePaging::*fn)(ImagePageInfo&)) {
+  if (paged_ == nullptr) return false;
+  for (const auto& [start, n] : PlanRanges(first, count, keep)) {
+    const std::uint64_t size = kBlockBytes * n;
+    const bool data_op = op == PROGRAM || op == VERIFY || op == PROG_VERIFY;
+    const bool stream_range = streamed_ && data_op;
+    if (data_op) ++(stream_range ? cur_->streamed_ranges : cur_->plain_ranges);
+    std::vector<std::uint8_t> buf(stream_range ? 0 : size, 0xFF);
+    ImagePageInfo info;
+    if (stream_range) {
+      info.xfer_kind = IMAGE_XFER_STREAMED;
+    } else {
+      std::uint8_t* p = buf.data();
+      if (!keep) host_.ImageBufGet(static_cast<std::uint32_t>(kBlockBytes * start), &p, static_cast<std::uint32_t>(size));
+      info.buf_start = buf.data();
+      info.buf_end = buf.data() + size - 1;
+    }
+    info.buf_img_offset = static_cast<std::uint32_t>(kBlockBytes * start);
+    info.start_blk = start;
+    info.num_blks = n;
+    const bool ok = Step(name, op, [&] { return (paged_->*fn)(info); });
+    if (keep) cur_->read_data.insert(cur_->read_data.end(), buf.begin(), buf.end());
+    if (spec_.progress) {
+      spec_.progress(std::string(name) + " blocks " + std::to_string(start) + " to " + std::to_string(start + n - 1));
+    }
+    if (!ok || raised_ || host_.TakingPartMask() == 0) return false;
+  }
+  return true;
+}
+
+bool JobRun::VerifyAfterProgramming() {
+  std::uint32_t value = 0;
+  return host_.SFValueGet("Verify After Programming", &value) != 0 && value == 1;
+}
+
+void JobRun::LoadAndInitialize() {
+  cur_ = &results_.front();
+  op_failures_ = &set_failures_.front();
+  alg_ = prog_.Load();
+  loaded_ = alg_ != nullptr;
+  flash_ = dynamic_cast<FlashAlg*>(alg_);
+  paged_ = dynamic_cast<AlgImagePaging*>(alg_);
+  initialized_ = flash_ != nullptr && Step("Initialize", kHostOpNone, [&] { return alg_->Initialize(); });
+  if (initialized_ && paged_ != nullptr) {
+    // The host asks whether the module takes streamed ranges.
+    bool yes = false;
+    const auto r = host_.Call(kHostOpNone, [&] {
+      yes = paged_->IsSupported(ALG_QUERY_SUPERBOOST, nullptr);
+      return ALG_OK;
+    });
+    streamed_ = spec_.stream && !r.exception && yes;
+  }
+  for (std::size_t k = 1; k < set_count_; ++k) set_failures_[k] = set_failures_.front();
+  for (int d = 0; d < MAX_SOCKET_NUM; ++d) init_records_[static_cast<std::size_t>(d)] = host_.FailureOf(d);
+}
+
+bool JobRun::RunOperation(JobSpec::Op op) {
+  switch (op) {
+    case JobSpec::Op::kIdCheck:
+      return Step("IDCheck", kHostOpNone, [&] { return flash_->IDCheck(); });
+    case JobSpec::Op::kErase:
+      return Step("Erase", kHostOpErase, [&] { return flash_->Erase(); });
+    case JobSpec::Op::kBlank:
+      return Step("BlankCheck", BLANK_CHECK, [&] { return flash_->BlankCheck(); });
+    case JobSpec::Op::kProgram:
+      return Ranges("Program", PROGRAM, 0, image_blocks_, false, &AlgImagePaging::Program);
+    case JobSpec::Op::kVerify:
+      return Ranges("Verify", VERIFY, 0, image_blocks_, false, &AlgImagePaging::Verify);
+    case JobSpec::Op::kRead:
+      return Ranges("Read", kHostOpRead, read_first_, read_count_, true, &AlgImagePaging::Read);
+    case JobSpec::Op::kProgramJob: {
+      bool ok = Step("Erase", kHostOpErase, [&] { return flash_->Erase(); }) && host_.TakingPartMask() != 0 &&
+                Step("BlankCheck", BLANK_CHECK, [&] { return flash_->BlankCheck(); }) &&
+                host_.TakingPartMask() != 0 &&
+                Ranges("Program", PROGRAM, 0, image_blocks_, false, &AlgImagePaging::Program);
+      if (ok && VerifyAfterProgramming()) {
+        ok = Ranges("Verify", PROG_VERIFY, 0, image_blocks_, false, &AlgImagePaging::Verify);
       }
-      if (!s.failure) s.failure = set_failures[k][static_cast<std::size_t>(d)];
-      s.passed = out.ran && out.loaded && !s.failure && !out.exception;
+      return ok;
     }
-    if (!out.loaded) {
-      for (auto& s : out.sockets) s.passed = false;
-    }
-    const std::size_t from = std::min(log_start[k], log.size());
-    const std::size_t to = k + 1 < set_count ? std::max(from, std::min(log_start[k + 1], log.size())) : log.size();
-    out.event_log.assign(log.begin() + static_cast<std::ptrdiff_t>(from), log.begin() + static_cast<std::ptrdiff_t>(to));
-    out.device_nanos = set_nanos[k];
   }
+  return true;
+}
+
+void JobRun::SkipSet(std::size_t k) {
+  cur_->ran = false;
+  // The first set keeps what set-up posted before it ended the job.
+  if (k > 0) log_start_[k] = host_.EventLog().size();
+  if (FpgaModel* fpga = prog_.Fpga()) {
+    if (spec_.before_set) spec_.before_set(*fpga, k);
+    if (spec_.after_set) spec_.after_set(*fpga, k);
+  }
+}
+
+void JobRun::RunSet(std::size_t k) {
+  cur_ = &results_[k];
+  op_failures_ = &set_failures_[k];
+  if (!initialized_ || raised_) {
+    SkipSet(k);
+    return;
+  }
+  if (k > 0) {
+    // The next set's devices in the sockets, every socket of the job
+    // taking part again.
+    log_start_[k] = host_.EventLog().size();
+    host_.ResetSocketStates();
+  }
+  if (spec_.before_set && prog_.Fpga() != nullptr) spec_.before_set(*prog_.Fpga(), k);
+  if (Step("PowerUp", kHostOpNone, [&] { return alg_->PowerUp(); })) {
+    for (JobSpec::Op op : spec_.ops) {
+      if (!RunOperation(op) || raised_ || host_.TakingPartMask() == 0) break;
+    }
+  }
+  // The supplies go off whatever happened after they came on.
+  Step("PowerDown", kHostOpNone, [&] { return alg_->PowerDown(); });
+  if (FpgaModel* fpga = prog_.Fpga()) set_nanos_[k] = fpga->DatasheetNanos();
+  for (int d = 0; d < MAX_SOCKET_NUM; ++d) set_records_[k][static_cast<std::size_t>(d)] = host_.FailureOf(d);
+  if (spec_.after_set && prog_.Fpga() != nullptr) spec_.after_set(*prog_.Fpga(), k);
+}
+
+void JobRun::UnloadAndReport() {
+  const bool unloaded = prog_.Unload();
+  if (spec_.after_job && prog_.Fpga() != nullptr) spec_.after_job(*prog_.Fpga());
+  for (std::size_t k = 0; k < set_count_; ++k) ReportSet(k, unloaded);
   // A single set's time counts to the end of the job, as before.
-  if (set_count == 1) {
-    if (FpgaModel* fpga = prog_.Fpga()) results.front().device_nanos = fpga->DatasheetNanos();
+  if (set_count_ == 1) {
+    if (FpgaModel* fpga = prog_.Fpga()) results_.front().device_nanos = fpga->DatasheetNanos();
   }
-  return results;
+}
+
+void JobRun::ReportSet(std::size_t k, bool unloaded) {
+  const std::vector<std::string>& log = host_.EventLog();
+  JobResult& out = results_[k];
+  out.loaded = loaded_;
+  out.unloaded = unloaded;
+  for (int d = 0; d < MAX_SOCKET_NUM; ++d) {
+    JobResult::Socket& s = out.sockets[static_cast<std::size_t>(d)];
+    s.in_job = (spec_.duts & (1u << d)) != 0;
+    if (!s.in_job) continue;
+    // A set that did not run takes what Initialize left; the last set
+    // that ran takes the host's records as they stand after
+    // the unload; earlier sets those taken after their PowerDown.
+    if (!out.ran) {
+      s.failure = init_records_[static_cast<std::size_t>(d)];
+    } else if (k + 1 == set_count_ || !results_[k + 1].ran) {
+      s.failure = host_.FailureOf(d);
+    } else {
+      s.failure = set_records_[k][static_cast<std::size_t>(d)];
+    }
+    if (!s.failure) s.failure = set_failures_[k][static_cast<std::size_t>(d)];
+    s.passed = out.ran && out.loaded && !s.failure && !out.exception;
+  }
+  if (!out.loaded) {
+    for (auto& s : out.sockets) s.passed = false;
+  }
+  const std::size_t from = std::min(log_start_[k], log.size());
+  const std::size_t to = k + 1 < set_count_ ? std::max(from, std::min(log_start_[k + 1], log.size())) : log.size();
+  out.event_log.assign(log.begin() + static_cast<std::ptrdiff_t>(from), log.begin() + static_cast<std::ptrdiff_t>(to));
+  out.device_nanos = set_nanos_[k];
+}
+
+}  // namespace
+
+JobResult JobRunner::Run(const JobSpec& job_spec) { return RunSets(job_spec).front(); }
+
+std::vector<JobResult> JobRunner::RunSets(const JobSpec& job_spec) {
+  JobRun run(prog_, job_spec);
+  run.ConfigureHost();
+  run.LoadAndInitialize();
+  for (std::size_t k = 0; k < run.SetCount(); ++k) run.RunSet(k);
+  run.UnloadAndReport();
+  return std::move(run.Results());
 }
 
 }  // namespace sim

@@ -194,19 +194,19 @@ void BlockMarkMaskTable::BuildOnePosition64(FlashProgAPI* host, const MarkGeomet
   if (valid) CheckSettingIndex(host, offset, file);
   Allocate(host, kFixedEntries, file);
   if (g.bus_bits == 8) {
-    codes_[g.main_words == 512 ? 5 : 0] = kMarkByte;
-    if (valid) codes_[offset] = kMarkByte;
+    m_codes[g.main_words == 512 ? 5 : 0] = kMarkByte;
+    if (valid) m_codes[offset] = kMarkByte;
     return;
   }
-  codes_[0] = kMarkLowByte;
-  if (g.main_words == 256) codes_[5] = kMarkLowByte;
+  m_codes[0] = kMarkLowByte;
+  if (g.main_words == 256) m_codes[5] = kMarkLowByte;
   if (!valid) return;
-  codes_[offset] = kMarkLowByte;
+  m_codes[offset] = kMarkLowByte;
   const std::uint16_t code = masks == 1 ? kMarkByte : masks == 2 ? kMarkMask5 : kMarkNone;
   if (code == kMarkNone) return;
-  codes_[offset] = code;
-  codes_[0] = code;
-  if (g.main_words == 256) codes_[5] = code;
+  m_codes[offset] = code;
+  m_codes[0] = code;
+  if (g.main_words == 256) m_codes[5] = code;
 }
 
 void BlockMarkMaskTable::BuildFromOffset64(FlashProgAPI* host, const MarkGeometry& g,
@@ -221,8 +221,8 @@ void BlockMarkMaskTable::BuildFromOffset64(FlashProgAPI* host, const MarkGeometr
   CheckSettingIndex(host, index, file);
   Allocate(host, kFixedEntries, file);
   const std::uint16_t code = g.bus_bits == 8 ? kMarkByte : kMarkLowByte;
-  codes_[position] = code;
-  codes_[index] = code;
+  m_codes[position] = code;
+  m_codes[index] = code;
 }
 
 bool BlockMarkMaskTable::FillNfcController64(std::uint16_t* codes, std::uint32_t bus_bits) {
@@ -245,7 +245,7 @@ void BlockMarkMaskTable::BuildNfcController64(FlashProgAPI* host, const MarkGeom
   if (Built()) return;
   if (g.bus_bits != 8 && g.bus_bits != 16) Fail(host, __LINE__, file, kWidthText);
   Allocate(host, kFixedEntries, file);
-  FillNfcController64(codes_, g.bus_bits);
+  FillNfcController64(m_codes, g.bus_bits);
 }
 
 bool BlockMarkMaskTable::MarksErased(const std::uint16_t* codes, std::uint32_t entries,

@@ -254,15 +254,7 @@ void NandChip::CommandCycle(std::uint8_t command) {
   CountCycle();
   const bool busy = pending_ != Pending::kNone;
   if (command == 0xFF) {
-    // Accepted in any state; an operation in progress is aborted and leaves
-    // the array as it was.
-    needs_reset_ = false;
-    phase_ = Phase::kIdle;
-    addr_.clear();
-    array_data_valid_ = false;
-    resume_possible_ = false;
-    pending_ = Pending::kNone;
-    StartBusy(Pending::kReset, ticks_.reset, 0);
+    Reset();
     return;
   }
   if (needs_reset_) {
@@ -274,128 +266,146 @@ void NandChip::CommandCycle(std::uint8_t command) {
     return;
   }
   switch (command) {
-    case 0x70:
-      resume_possible_ = (phase_ == Phase::kReadData) || (phase_ == Phase::kStatus && resume_possible_);
-      phase_ = Phase::kStatus;
-      return;
-    case 0x00:
-      resume_possible_ = phase_ == Phase::kStatus && resume_possible_ && array_data_valid_;
-      phase_ = Phase::kReadAddr;
-      addr_.clear();
-      return;
-    case 0x30: {
-      if (phase_ != Phase::kReadAddr) {
-        Violation("READ confirm 0x30 without a preceding 0x00");
-        phase_ = Phase::kIdle;
-        return;
-      }
-      resume_possible_ = false;
-      std::uint32_t column = 0, block = 0, page = 0;
-      if (!DecodeFull(column, block, page)) {
-        phase_ = Phase::kIdle;
-        return;
-      }
-      column_ = column;
-      op_block_ = block;
-      op_page_ = page;
-      phase_ = Phase::kReadData;  // after busy
-      array_data_valid_ = false;
-      StartBusy(Pending::kRead,
-                StuckFor(NandFaults::BusyOp::kRead, block, page) ? kForever : ticks_.read,
-                times_.read_ns);
-      return;
-    }
-    case 0x80:
-      reg_.fill(0xFF);
-      array_data_valid_ = false;
-      resume_possible_ = false;
-      phase_ = Phase::kProgAddr;
-      addr_.clear();
-      return;
-    case 0x10: {
-      if (phase_ != Phase::kProgAddr && phase_ != Phase::kProgData) {
-        Violation("PROGRAM confirm 0x10 without a preceding 0x80");
-        phase_ = Phase::kIdle;
-        return;
-      }
-      std::uint32_t column = 0, block = 0, page = 0;
-      if (!DecodeFull(column, block, page)) {
-        phase_ = Phase::kIdle;
-        return;
-      }
-      phase_ = Phase::kIdle;
-      op_block_ = block;
-      op_page_ = page;
-      const std::uint32_t key = RowKey(block, page);
-      unsigned& count = program_counts_[key];
-      ++count;
-      if (count > config_.partial_program_limit) {
-        Violation("block " + std::to_string(block) + " page " + std::to_string(page) +
-                  " programmed " + std::to_string(count) + " times since its erase (limit " +
-                  std::to_string(config_.partial_program_limit) + ")");
-      }
-      auto high = highest_page_.find(block);
-      if (high != highest_page_.end() && page < high->second) {
-        std::string text = "block " + std::to_string(block) + " page " + std::to_string(page) +
-                           " programmed below page " + std::to_string(high->second);
-        if (config_.out_of_order_is_error) {
-          Violation(text);
-        } else {
-          Warning(text);
-        }
-      }
-      if (high == highest_page_.end() || page > high->second) highest_page_[block] = page;
-      StartBusy(Pending::kProgram,
-                StuckFor(NandFaults::BusyOp::kProgram, block, page) ? kForever : ticks_.program,
-                times_.program_ns);
-      return;
-    }
-    case 0x60:
-      phase_ = Phase::kEraseAddr;
-      resume_possible_ = false;
-      addr_.clear();
-      return;
-    case 0xD0: {
-      if (phase_ != Phase::kEraseAddr) {
-        Violation("ERASE confirm 0xD0 without a preceding 0x60");
-        phase_ = Phase::kIdle;
-        return;
-      }
-      phase_ = Phase::kIdle;
-      if (addr_.size() != 3) {
-        Violation(std::to_string(addr_.size()) + " address cycles where 3 are needed");
-        return;
-      }
-      std::uint32_t block = 0, page = 0;
-      if (!DecodeRow(block, page, 0)) return;
-      op_block_ = block;
-      op_page_ = 0;
-      array_data_valid_ = false;
-      StartBusy(Pending::kErase,
-                StuckFor(NandFaults::BusyOp::kErase, block, page) ? kForever : ticks_.erase,
-                times_.erase_ns);
-      return;
-    }
-    case 0x90:
-      phase_ = Phase::kIdAddr;
-      resume_possible_ = false;
-      addr_.clear();
-      return;
-    case 0xEF:
-      phase_ = Phase::kSetFeatAddr;
-      resume_possible_ = false;
-      addr_.clear();
-      return;
-    case 0xEE:
-      phase_ = Phase::kGetFeatAddr;
-      resume_possible_ = false;
-      addr_.clear();
-      return;
+    case 0x70: return ReadStatus();
+    case 0x00: return StartRead();
+    case 0x30: return ConfirmRead();
+    case 0x80: return StartProgram();
+    case 0x10: return ConfirmProgram();
+    case 0x60: return StartAddress(Phase::kEraseAddr);
+    case 0xD0: return ConfirmErase();
+    case 0x90: return StartAddress(Phase::kIdAddr);
+    case 0xEF: return StartAddress(Phase::kSetFeatAddr);
+    case 0xEE: return StartAddress(Phase::kGetFeatAddr);
     default:
       Violation("unknown command " + Hex(command));
       phase_ = Phase::kIdle;
       return;
   }
+}
+
+// RESET is accepted in any state; an operation in progress is aborted and
+// leaves the array as it was.
+void NandChip::Reset() {
+  needs_reset_ = false;
+  phase_ = Phase::kIdle;
+  addr_.clear();
+  array_data_valid_ = false;
+  resume_possible_ = false;
+  pending_ = Pending::kNone;
+  StartBusy(Pending::kReset, ticks_.reset, 0);
+}
+
+void NandChip::ReadStatus() {
+  resume_possible_ = (phase_ == Phase::kReadData) || (phase_ == Phase::kStatus && resume_possible_);
+  phase_ = Phase::kStatus;
+}
+
+void NandChip::StartRead() {
+  resume_possible_ = phase_ == Phase::kStatus && resume_possible_ && array_data_valid_;
+  phase_ = Phase::kReadAddr;
+  addr_.clear();
+}
+
+void NandChip::ConfirmRead() {
+  if (phase_ != Phase::kReadAddr) {
+    Violation("READ confirm 0x30 without a preceding 0x00");
+    phase_ = Phase::kIdle;
+    return;
+  }
+  resume_possible_ = false;
+  std::uint32_t column = 0, block = 0, page = 0;
+  if (!DecodeFull(column, block, page)) {
+    phase_ = Phase::kIdle;
+    return;
+  }
+  column_ = column;
+  op_block_ = block;
+  op_page_ = page;
+  phase_ = Phase::kReadData;  // after busy
+  array_data_valid_ = false;
+  StartBusy(Pending::kRead,
+            StuckFor(NandFaults::BusyOp::kRead, block, page) ? kForever : ticks_.read,
+            times_.read_ns);
+}
+
+void NandChip::StartProgram() {
+  reg_.fill(0xFF);
+  array_data_valid_ = false;
+  resume_possible_ = false;
+  phase_ = Phase::kProgAddr;
+  addr_.clear();
+}
+
+void NandChip::ConfirmProgram() {
+  if (phase_ != Phase::kProgAddr && phase_ != Phase::kProgData) {
+    Violation("PROGRAM confirm 0x10 without a preceding 0x80");
+    phase_ = Phase::kIdle;
+    return;
+  }
+  std::uint32_t column = 0, block = 0, page = 0;
+  if (!DecodeFull(column, block, page)) {
+    phase_ = Phase::kIdle;
+    return;
+  }
+  phase_ = Phase::kIdle;
+  op_block_ = block;
+  op_page_ = page;
+  CheckProgramLimits(block, page);
+  StartBusy(Pending::kProgram,
+            StuckFor(NandFaults::BusyOp::kProgram, block, page) ? kForever : ticks_.program,
+            times_.program_ns);
+}
+
+// The programs of a page since its erase (NOP) and the order of pages in
+// the block.
+void NandChip::CheckProgramLimits(std::uint32_t block, std::uint32_t page) {
+  const std::uint32_t key = RowKey(block, page);
+  unsigned& count = program_counts_[key];
+  ++count;
+  if (count > config_.partial_program_limit) {
+    Violation("block " + std::to_string(block) + " page " + std::to_string(page) +
+              " programmed " + std::to_string(count) + " times since its erase (limit " +
+              std::to_string(config_.partial_program_limit) + ")");
+  }
+  auto high = highest_page_.find(block);
+  if (high != highest_page_.end() && page < high->second) {
+    std::string text = "block " + std::to_string(block) + " page " + std::to_string(page) +
+                       " programmed below page " + std::to_string(high->second);
+    if (config_.out_of_order_is_error) {
+      Violation(text);
+    } else {
+      Warning(text);
+    }
+  }
+  if (high == highest_page_.end() || page > high->second) highest_page_[block] = page;
+}
+
+void NandChip::ConfirmErase() {
+  if (phase_ != Phase::kEraseAddr) {
+    Violation("ERASE confirm 0xD0 without a preceding 0x60");
+    phase_ = Phase::kIdle;
+    return;
+  }
+  phase_ = Phase::kIdle;
+  if (addr_.size() != 3) {
+    Violation(std::to_string(addr_.size()) + " address cycles where 3 are needed");
+    return;
+  }
+  std::uint32_t block = 0, page = 0;
+  if (!DecodeRow(block, page, 0)) return;
+  op_block_ = block;
+  op_page_ = 0;
+  array_data_valid_ = false;
+  StartBusy(Pending::kErase,
+            StuckFor(NandFaults::BusyOp::kErase, block, page) ? kForever : ticks_.erase,
+            times_.erase_ns);
+}
+
+// ERASE, READ ID, SET and GET FEATURES: the address cycles come next.
+void NandChip::StartAddress(Phase phase) {
+  phase_ = phase;
+  resume_possible_ = false;
+  addr_.clear();
 }
 
 void NandChip::AddressCycle(std::uint8_t address) {

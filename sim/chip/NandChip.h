@@ -155,6 +155,16 @@ class NandChip {
   };
   enum class Pending { kNone, kRead, kProgram, kErase, kSetFeatures, kGetFeatures, kReset, kPowerOn };
 
+  // The commands, each as the device takes it when it is accepted.
+  void Reset();
+  void ReadStatus();
+  void StartRead();
+  void ConfirmRead();
+  void StartProgram();
+  void ConfirmProgram();
+  void CheckProgramLimits(std::uint32_t block, std::uint32_t page);
+  void ConfirmErase();
+  void StartAddress(Phase phase);
   void DataInSlow(std::uint8_t data);
   std::uint8_t DataOutSlow();
   void Settle();

@@ -132,8 +132,6 @@ std::uint16_t FpgaModel::Read16(hw::BusAddr addr) {
       return static_cast<std::uint16_t>(osc_freq_);
     case a::kNandMode:
       return nand_mode_;
-    case a::kGangData:
-      return GangRead();
     case a::kSingleData:
       return SingleRead();
     case a::kCompareData:
@@ -219,12 +217,6 @@ void FpgaModel::Write16(hw::BusAddr addr, std::uint16_t v) {
       return;
     case a::kNandMode:
       nand_mode_ = v;
-      return;
-    case a::kGangData:
-      GangWrite(v);
-      return;
-    case a::kCompareData:
-      compare_ = v;  // latched only: the compare happens at the next gang read
       return;
     case a::kCompareMask:
       compare_mask_ = v;

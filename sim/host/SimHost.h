@@ -1,21 +1,20 @@
 // The simulated host: the programmer firmware's host API object, as the
 // module sees it, with the job's settings, image, block selections, memory,
-// event log and socket states behind it. It reaches the programmer hardware
-// only through a HostHardware (the plain register file or the FPGA model).
+// event log and socket states behind it. Settings, image, selections,
+// memory and sockets each have their own part (HostSettings, HostImage,
+// BlockSelection, HostMemory, SocketStates); the host holds them, answers
+// the module's calls through them and keeps the event log, the raises and
+// the stop requests itself. It reaches the programmer hardware only through
+// a HostHardware (the plain register file or the FPGA model).
 //
 // The configuration side (everything below "Job configuration") is for the
 // command-line host and the tests; the module uses only the FlashProgAPI
 // operations.
 #pragma once
 
-#include <array>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <list>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,41 +22,28 @@
 
 #include "include/FlashProgAPI.h"
 #include "sim/ViolationLog.h"
+#include "sim/host/BlockSelection.h"
 #include "sim/host/HostHardware.h"
-#include "include/DeviceGeometry.h"
+#include "sim/host/HostImage.h"
+#include "sim/host/HostMemory.h"
+#include "sim/host/HostSettings.h"
+#include "sim/host/SocketStates.h"
 
 namespace sim {
 
 class SimHost : public FlashProgAPI {
  public:
-  static constexpr std::uint32_t kSelectionBlocks = nanddev::kBlocks;  // one bit per device block
-  static constexpr std::uint32_t kDefaultWorkSpace = 1u << 20;
+  static constexpr std::uint32_t kSelectionBlocks = BlockSelection::kBlocks;  // one bit per device block
+  static constexpr std::uint32_t kDefaultWorkSpace = HostMemory::kDefaultWorkSpace;
   static constexpr std::size_t kEventLineMax = 85;
-  static constexpr std::uint8_t kAllDuts = 0x0F;
+  static constexpr std::uint8_t kAllDuts = SocketStates::kAllDuts;
 
   // A change of one block's selection, as queued by SectorSelectSet.
-  struct SelectionChange {
-    int kind;  // 0 erase, 1 data
-    std::uint32_t block;
-    bool selected;
-  };
+  using SelectionChange = BlockSelection::Change;
   // One MisCompareReport call.
-  struct Report {
-    DEV_OP_E op;
-    std::uint8_t mask;        // as passed (time-out bits included)
-    std::uint8_t taken;       // sockets of the job that the report failed
-    std::uint32_t address;
-    std::uint16_t expected;
-    int answer;
-  };
+  using Report = SocketStates::Report;
   // A socket's first failure.
-  struct SocketFailure {
-    std::uint32_t op = DEV_OP_NONE;  // DEV_OP_E, or the operation word of a call that raised
-    std::uint32_t address = 0;
-    std::uint16_t expected = 0;
-    bool address_known = false;      // false when an exception ended the call
-    bool by_exception = false;
-  };
+  using SocketFailure = SocketStates::Failure;
   struct SupplyCall {
     int supply;  // 1 to 3
     std::uint16_t level;
@@ -144,44 +130,52 @@ class SimHost : public FlashProgAPI {
   // ---- Job configuration ----
   // Settings by exact name. The text form parses decimal or 0x hex into the
   // numeric value too; a text that is no number has no numeric value.
-  void SetSetting(const std::string& name, const std::string& text);
-  void SetSettingValue(const std::string& name, std::uint32_t value);
-  void RemoveSetting(const std::string& name);
-  void ClearSettings();
+  void SetSetting(const std::string& name, const std::string& text) { settings_.Set(name, text); }
+  void SetSettingValue(const std::string& name, std::uint32_t value) { settings_.SetValue(name, value); }
+  void RemoveSetting(const std::string& name) { settings_.Remove(name); }
+  void ClearSettings() { settings_.Clear(); }
 
   // The image served by ImageBufGet. Bytes at or past bytes.size() and below
   // the served size read 0xFF (an image as long as the device without
   // holding it). SysInfoStrGet(18) gives the image size: bytes.size()
   // unless set otherwise.
-  void SetImage(std::vector<std::uint8_t> bytes);
-  void SetImageServedSize(std::uint32_t bytes);
-  void SetImageSizeText(std::uint64_t bytes);
-  const std::vector<std::uint8_t>& Image() const { return image_; }
+  void SetImage(std::vector<std::uint8_t> bytes) { image_.Set(std::move(bytes)); }
+  void SetImageServedSize(std::uint32_t bytes) { image_.SetServedSize(bytes); }
+  void SetImageSizeText(std::uint64_t bytes) { image_.SetSizeText(bytes); }
+  const std::vector<std::uint8_t>& Image() const { return image_.Bytes(); }
   // The mass-storage controller's load: n bytes from the image stream's
   // position on, as ImageBufGet serves them (0xFF past the served size or
   // with the stream closed).
-  void StreamFill(std::uint8_t* bytes, std::size_t n);
-  std::uint32_t ImageServedSize() const { return image_served_; }
-  void SetImageByteSwapped(bool swapped) { image_swapped_ = swapped; }
+  void StreamFill(std::uint8_t* bytes, std::size_t n) { image_.StreamFill(bytes, n); }
+  std::uint32_t ImageServedSize() const { return image_.ServedSize(); }
+  void SetImageByteSwapped(bool swapped) { image_.SetByteSwapped(swapped); }
   // A sparse image: files placed at byte offsets, kept as they are and laid
   // over what the bytes above serve (0xFF past them, up to the served
   // size). Pieces do not overlap.
-  void AddImagePiece(std::uint64_t offset, std::vector<std::uint8_t> bytes);
+  void AddImagePiece(std::uint64_t offset, std::vector<std::uint8_t> bytes) {
+    image_.AddPiece(offset, std::move(bytes));
+  }
 
   // Block selections (kind 0 erase, 1 data). These set the current and the
   // published state at once, without a batch.
-  void SelectBlocks(int kind, std::uint32_t first, std::uint32_t count, bool selected);
-  bool Selected(int kind, std::uint32_t block) const;   // what SectorSelectGet answers
-  bool Published(int kind, std::uint32_t block) const;  // what the host plans ranges with
-  const std::vector<std::vector<SelectionChange>>& UpdateBatches() const { return batches_; }
-  std::size_t PendingSelectionChanges() const { return pending_.size(); }
+  void SelectBlocks(int kind, std::uint32_t first, std::uint32_t count, bool selected) {
+    selection_.SelectBlocks(kind, first, count, selected);
+  }
+  // What SectorSelectGet answers.
+  bool Selected(int kind, std::uint32_t block) const { return selection_.Selected(kind, block); }
+  // What the host plans ranges with.
+  bool Published(int kind, std::uint32_t block) const { return selection_.Published(kind, block); }
+  const std::vector<std::vector<SelectionChange>>& UpdateBatches() const { return selection_.UpdateBatches(); }
+  std::size_t PendingSelectionChanges() const { return selection_.PendingChanges(); }
 
   // Memory handed out by MemAlloc. Each new block is filled with 0xA5.
-  void FailNthAllocation(std::uint32_t n);  // the n-th MemAlloc from now (1: the next) fails
-  void FailAllocationsAbove(std::uint32_t bytes);  // 0: no limit
-  std::size_t LiveAllocations() const { return live_.size(); }
-  std::uint64_t AllocationCalls() const { return alloc_calls_; }
-  std::string LeakReport() const;  // one line per live block; empty when none
+  // The n-th MemAlloc from now (1: the next) fails.
+  void FailNthAllocation(std::uint32_t n) { memory_.FailNthAllocation(n); }
+  void FailAllocationsAbove(std::uint32_t bytes) { memory_.FailAllocationsAbove(bytes); }  // 0: no limit
+  std::size_t LiveAllocations() const { return memory_.LiveAllocations(); }
+  std::uint64_t AllocationCalls() const { return memory_.AllocationCalls(); }
+  // One line per live block; empty when none.
+  std::string LeakReport() const { return memory_.LeakReport(); }
 
   // The operator's event log, one entry per posted line.
   const std::vector<std::string>& EventLog() const { return event_log_; }
@@ -194,25 +188,26 @@ class SimHost : public FlashProgAPI {
 
   // Sockets. The job's sockets start on and unfailed; this also writes the
   // active DUT mask (DUT status bits 12-15) to the hardware.
-  void SetSocketsInJob(std::uint8_t dut_mask);
-  std::uint8_t SocketsInJob() const { return job_mask_; }
+  void SetSocketsInJob(std::uint8_t dut_mask) { sockets_.SetSocketsInJob(dut_mask); }
+  std::uint8_t SocketsInJob() const { return sockets_.SocketsInJob(); }
   // Fresh devices in the same sockets: failures forgotten, sockets on.
-  void ResetSocketStates();
-  std::uint8_t FailedMask() const { return failed_mask_; }
+  void ResetSocketStates() { sockets_.Reset(); }
+  std::uint8_t FailedMask() const { return sockets_.FailedMask(); }
   // Job sockets neither failed nor switched off.
-  std::uint8_t TakingPartMask() const;
-  std::optional<SocketFailure> FailureOf(int dut) const;
-  const std::vector<Report>& Reports() const { return reports_; }
-  void AnswerZeroAtReport(std::uint32_t n);  // the n-th report from now answers 0
+  std::uint8_t TakingPartMask() const { return sockets_.TakingPartMask(); }
+  std::optional<SocketFailure> FailureOf(int dut) const { return sockets_.FailureOf(dut); }
+  const std::vector<Report>& Reports() const { return sockets_.Reports(); }
+  // The n-th report from now answers 0.
+  void AnswerZeroAtReport(std::uint32_t n) { sockets_.AnswerZeroAtReport(n); }
   // The DUT read in single-socket mode (SktModeSet(2)); default the lowest
   // DUT of the job.
-  void SetReadDut(int dut) { read_dut_ = dut; }
+  void SetReadDut(int dut) { sockets_.SetReadDut(dut); }
 
   // Operation word, job type, work space.
   void SetDevOp(std::uint32_t op) { dev_op_ = op; }
   std::uint32_t DevOp() const { return dev_op_; }
   void SetJobType(int type) { job_type_ = type; }
-  void SetWorkSpaceSize(std::uint32_t bytes);
+  void SetWorkSpaceSize(std::uint32_t bytes) { memory_.SetWorkSpaceSize(bytes); }
 
   // Stop request: SysEvtChk answers nonzero from the n-th poll from now on
   // (0: never), or at once with SetStop(true).
@@ -233,70 +228,22 @@ class SimHost : public FlashProgAPI {
   ViolationLog& ViolationsLog() { return violations_; }
 
  private:
-  struct Setting {
-    std::string text;
-    std::optional<std::uint32_t> value;
-  };
-  struct Block {
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::uint32_t size;
-    std::uint64_t serial;
-  };
-
   void SupplySet(int supply, std::uint16_t level, bool apply);
-  bool ValidSelection(int kind, std::uint32_t block, const char* what);
-  bool ValidDut(int dut, const char* what);
-  void FailSockets(std::uint8_t duts, const SocketFailure& failure);
-  std::uint16_t ReadDutStatus();
-  void WriteActiveMask(std::uint8_t mask);
-  void DropFailedFromActiveMask();
 
   HostHardware& hw_;
   ViolationLog& violations_;
 
-  std::map<std::string, Setting> settings_;
-  std::list<std::string> handed_texts_;  // SFStringGet copies, valid for the job
-
-  // n bytes of the served image from offset on: the held bytes, 0xFF
-  // past them, the placed pieces laid over both.
-  void CopyServed(std::uint64_t offset, std::uint8_t* out, std::size_t n) const;
-  std::vector<std::uint8_t> image_;
-  std::uint32_t image_served_ = 0;
-  bool stream_open_ = false;
-  std::uint64_t stream_at_ = 0;
-  std::optional<std::uint64_t> image_size_text_value_;
-  std::string image_size_text_{"0"};
-  bool image_swapped_ = false;
-  std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> image_pieces_;
-
-  std::array<std::bitset<kSelectionBlocks>, 2> selected_{};
-  std::array<std::bitset<kSelectionBlocks>, 2> published_{};
-  std::vector<SelectionChange> pending_;
-  std::vector<std::vector<SelectionChange>> batches_;
-
-  std::map<const void*, Block> live_;
-  std::uint64_t alloc_calls_ = 0;
-  std::uint64_t alloc_serial_ = 0;
-  std::uint64_t fail_alloc_at_ = 0;  // absolute call number; 0 none
-  std::uint32_t fail_alloc_above_ = 0;
+  HostSettings settings_;
+  HostImage image_;
+  BlockSelection selection_;
+  HostMemory memory_;
+  SocketStates sockets_;
 
   std::vector<std::string> event_log_;
   std::vector<std::string> job_record_;
 
-  std::uint8_t job_mask_ = kAllDuts;
-  std::uint8_t off_mask_ = 0;     // switched off by DutStateSet(4)
-  std::uint8_t failed_mask_ = 0;  // failed: out of the job for good
-  std::uint8_t pending_drop_ = 0; // failed during the current call
-  std::array<std::optional<SocketFailure>, MAX_SOCKET_NUM> failures_{};
-  std::vector<Report> reports_;
-  std::uint64_t report_calls_ = 0;
-  std::uint64_t answer_zero_at_ = 0;  // absolute report number; 0 none
-  int read_dut_ = -1;
-
   std::uint32_t dev_op_ = DEV_OP_NONE;
   int job_type_ = 1;
-  std::uint32_t work_space_size_ = kDefaultWorkSpace;
-  std::unique_ptr<std::uint8_t[]> work_space_;
 
   bool stop_ = false;
   std::uint64_t polls_ = 0;

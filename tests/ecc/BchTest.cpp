@@ -394,22 +394,4 @@ TEST(Bch, Refusals) {
   }
 }
 
-TEST(Bch, CalcCrc) {
-  auto model = [](const Bytes& d) {
-    std::uint16_t crc = 0x4F4E;
-    for (const std::uint8_t b : d)
-      for (int k = 7; k >= 0; --k) {
-        const bool fb = ((crc >> 15) & 1u) != ((b >> k) & 1u);
-        crc = static_cast<std::uint16_t>(crc << 1);
-        if (fb) crc ^= 0x8005;
-      }
-    return static_cast<std::uint16_t>((crc >> 8) | (crc << 8));
-  };
-  EXPECT_EQ(ecc::BBMgr_MPF_BTTS::CalcCRC({}), 0x4E4F);
-  for (std::size_t n : {1u, 2u, 9u, 512u}) {
-    const Bytes d = Random(n, static_cast<std::uint32_t>(n));
-    EXPECT_EQ(ecc::BBMgr_MPF_BTTS::CalcCRC(d), model(d)) << n;
-  }
-}
-
 }  // namespace

@@ -158,6 +158,50 @@ TEST(HccSpareCode, IgnoresTheBytesPastTheLastWholeWord) {
   EXPECT_EQ(ecc::BBMgr_Skip_HCC_EFFS::CalculateECC_SpareArea(d), full);
 }
 
+// The BTTS CRC-16 bit by bit, its two bytes exchanged.
+std::uint16_t BttsModel(const Bytes& d) {
+  std::uint16_t crc = 0x4F4E;
+  for (const std::uint8_t b : d)
+    for (int k = 7; k >= 0; --k) {
+      const bool fb = ((crc >> 15) & 1u) != ((b >> k) & 1u);
+      crc = static_cast<std::uint16_t>(crc << 1);
+      if (fb) crc ^= 0x8005;
+    }
+  return static_cast<std::uint16_t>((crc >> 8) | (crc << 8));
+}
+
+TEST(Crc, BttsCrc16AgainstBitSerialForm) {
+  auto model = BttsModel;
+  EXPECT_EQ(ecc::BBMgr_MPF_BTTS::CalcCRC({}), 0x4E4F);
+  for (std::size_t n : {1u, 2u, 9u, 512u}) {
+    const Bytes d = Random(n, static_cast<std::uint32_t>(n));
+    EXPECT_EQ(ecc::BBMgr_MPF_BTTS::CalcCRC(d), model(d)) << n;
+  }
+}
+
+// Runs long enough to be folded 64 bytes a step, with every tail length
+// past the last whole block, and one of 64 KiB: each CRC against its model.
+TEST(Crc, LongRunsAgainstModels) {
+  r::CrcParams bzip2_register = r::kCrc32Bzip2;
+  bzip2_register.xorout = 0;
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 256; n <= 320; ++n) lengths.push_back(n);
+  lengths.push_back((std::size_t{1} << 16) + 7);
+  for (std::size_t n : lengths) {
+    const Bytes d = Random(n, static_cast<std::uint32_t>(n) + 99);
+    EXPECT_EQ(ecc::BBMgr_HUMAXUBI::crc32(0xFFFFFFFFu, d), r::CrcModel(r::kCrc32Jamcrc, d)) << n;
+    std::array<std::uint8_t, 4> out{};
+    EXPECT_EQ(ecc::BBMgr_Skip_HCC_EFFS::CalculateECC_Page63_CRC32(out, d), r::CrcModel(r::kCrcHcc, d)) << n;
+    std::uint32_t palm = 0;
+    ASSERT_EQ(ecc::BBMgr_Skip_PalmOne::calc_crc(d, palm), ecc::Status::ok);
+    const Bytes body(d.begin(), d.end() - 4);
+    const std::uint32_t tail = (std::uint32_t{d[n - 4]} << 24) | (d[n - 3] << 16) | (d[n - 2] << 8) | d[n - 1];
+    EXPECT_EQ(palm, ~(r::CrcModel(bzip2_register, body) ^ tail)) << n;
+    EXPECT_EQ(ecc::detail::Crc16Mcrf4xx(d), r::CrcModel(r::kCrc16Mcrf4xx, d)) << n;
+    EXPECT_EQ(ecc::BBMgr_MPF_BTTS::CalcCRC(d), BttsModel(d)) << n;
+  }
+}
+
 TEST(WordSum, AgainstReferenceWithCarries) {
   for (std::size_t n = 0; n <= 4096; n += 4) {
     const Bytes d = (n % 64 == 0) ? Ones(n) : Random(n, static_cast<std::uint32_t>(n));

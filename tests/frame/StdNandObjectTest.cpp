@@ -11,6 +11,7 @@
 #include "sim/SimProgrammer.h"
 #include "sim/ViolationLog.h"
 #include "platform/ose/ose.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -49,9 +50,9 @@ class NandProbe : public StdNand {
 
 StdNandParams ObsoleteParams() {
   StdNandParams p{};
-  p.m_DevBlocks = 4096;
-  p.ImageBlocks = 4096;
-  p.PagesPerBlock = 64;
+  p.m_DevBlocks = nanddev::kBlocks;
+  p.ImageBlocks = nanddev::kBlocks;
+  p.PagesPerBlock = nanddev::kPagesPerBlock;
   p.m_BlkBadMax = 80;
   p.PageMainWords = 2048;
   p.PageSpareWords = 64;

@@ -11,6 +11,7 @@
 #include "nand/NANDAPI.h"
 #include "sim/AddressMap.h"
 #include "support/FpgaFixture.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -135,10 +136,10 @@ TEST_F(BusCyclesTest, AddrWriteSetGivesEachDutItsByte) {
 
 TEST_F(BusCyclesTest, ProgramWithPerSocketRowsLandsInEachDutsBlock) {
   Start();
-  const auto data = Pattern(2112, 5);
+  const auto data = Pattern(nanddev::kPageBytes, 5);
   const drive::DatasheetDriver::Rows rows = {7, 8, 4095, 1000};
   ASSERT_TRUE(drv().Erase(rows).Ok());
-  ASSERT_TRUE(drv().Program(rows, 63, data.data(), 2112).Ok());
+  ASSERT_TRUE(drv().Program(rows, 63, data.data(), nanddev::kPageBytes).Ok());
   for (int d = 0; d < 4; ++d) {
     EXPECT_EQ(fpga().Device(d)->PageContents(rows[static_cast<std::size_t>(d)], 63), data) << d;
     EXPECT_EQ(fpga().Device(d)->StoredPageCount(), 1u);
@@ -147,8 +148,8 @@ TEST_F(BusCyclesTest, ProgramWithPerSocketRowsLandsInEachDutsBlock) {
 
 TEST_F(BusCyclesTest, WritePathsPutTheBufferBytesOnTheDevice) {
   Start();
-  alignas(8) std::uint8_t storage[2112 + 8];
-  const auto src = Pattern(2112, 9);
+  alignas(8) std::uint8_t storage[nanddev::kPageBytes + 8];
+  const auto src = Pattern(nanddev::kPageBytes, 9);
   struct Case {
     const char* name;
     std::size_t offset;
@@ -160,7 +161,7 @@ TEST_F(BusCyclesTest, WritePathsPutTheBufferBytesOnTheDevice) {
     std::memcpy(storage + k.offset, src.data(), k.length);
     ASSERT_TRUE(drv().Program(drive::DatasheetDriver::Same(3), page, storage + k.offset, k.length).Ok())
         << k.name;
-    std::vector<std::uint8_t> expected(2112, 0xFF);
+    std::vector<std::uint8_t> expected(nanddev::kPageBytes, 0xFF);
     std::copy(src.begin(), src.begin() + k.length, expected.begin());
     for (int d = 0; d < 4; ++d) {
       EXPECT_EQ(fpga().Device(d)->PageContents(3, page), expected) << k.name << " DUT " << d;
@@ -175,14 +176,14 @@ class CompareTest : public BusCyclesTest {
  protected:
   static constexpr std::uint32_t kBlock = 5;
   static constexpr std::uint32_t kPage = 9;
-  std::vector<std::uint8_t> data = Pattern(2112, 1);
+  std::vector<std::uint8_t> data = Pattern(nanddev::kPageBytes, 1);
 
   void StartWithFlips(const std::vector<std::pair<int, sim::NandFaults::BitFlip>>& flips) {
     sim::FpgaConfig c;
     for (const auto& [dut, f] : flips) c.sockets[static_cast<std::size_t>(dut)].faults.flips.push_back(f);
     Start(c);
     ASSERT_TRUE(drv().Erase(drive::DatasheetDriver::Same(kBlock)).Ok());
-    ASSERT_TRUE(drv().Program(drive::DatasheetDriver::Same(kBlock), kPage, data.data(), 2112).Ok());
+    ASSERT_TRUE(drv().Program(drive::DatasheetDriver::Same(kBlock), kPage, data.data(), nanddev::kPageBytes).Ok());
   }
   void Open() { ASSERT_TRUE(drv().OpenPage(drive::DatasheetDriver::Same(kBlock), kPage).Ok()); }
   static sim::NandFaults::BitFlip Flip(std::uint32_t byte, std::uint8_t mask) {
@@ -193,17 +194,17 @@ class CompareTest : public BusCyclesTest {
 TEST_F(CompareTest, PlainCompareReturnsTheOrOfTheFlags) {
   StartWithFlips({{1, Flip(2000, 0x01)}, {3, Flip(0, 0x80)}});
   Open();
-  EXPECT_EQ(bus->DataCompareBuff8(data.data(), 2112), 0x0A);
+  EXPECT_EQ(bus->DataCompareBuff8(data.data(), nanddev::kPageBytes), 0x0A);
   Open();
   EXPECT_EQ(bus->DataCompareBuff8(data.data(), 1999), 0x08);  // before DUT 1's flip
   Open();
   EXPECT_EQ(bus->DataCompareBuff8(data.data(), 0), 0);
   std::vector<std::uint8_t> odd(2113);
-  std::memcpy(odd.data() + 1, data.data(), 2112);
+  std::memcpy(odd.data() + 1, data.data(), nanddev::kPageBytes);
   Open();
   std::array<std::uint64_t, 4> before{};
   for (int d = 0; d < 4; ++d) before[static_cast<std::size_t>(d)] = fpga().ReadStrobes(d);
-  EXPECT_EQ(bus->DataCompareBuff8(odd.data() + 1, 2112), 0x0A);
+  EXPECT_EQ(bus->DataCompareBuff8(odd.data() + 1, nanddev::kPageBytes), 0x0A);
   // Each byte is one compare write and one gang read: one read per DUT.
   for (int d = 0; d < 4; ++d) EXPECT_EQ(fpga().ReadStrobes(d) - before[static_cast<std::size_t>(d)], 2112u);
 }
@@ -217,9 +218,9 @@ TEST_F(CompareTest, PlainCompareSeesWrongContentsThatAWordSwapWouldHide) {
     std::swap(reversed[i], reversed[i + 3]);
     std::swap(reversed[i + 1], reversed[i + 2]);
   }
-  ASSERT_TRUE(drv().Program(drive::DatasheetDriver::Same(kBlock), kPage + 1, reversed.data(), 2112).Ok());
+  ASSERT_TRUE(drv().Program(drive::DatasheetDriver::Same(kBlock), kPage + 1, reversed.data(), nanddev::kPageBytes).Ok());
   ASSERT_TRUE(drv().OpenPage(drive::DatasheetDriver::Same(kBlock), kPage + 1).Ok());
-  EXPECT_EQ(bus->DataCompareBuff8(data.data(), 2112), 0x0F);
+  EXPECT_EQ(bus->DataCompareBuff8(data.data(), nanddev::kPageBytes), 0x0F);
 }
 
 TEST_F(CompareTest, CountingCompareAllowanceAndOutEntries) {
@@ -246,17 +247,17 @@ TEST_F(CompareTest, CountingCompareAllowanceAndOutEntries) {
       {"allowed 11", 11, 0x00, {kPreset, kPreset, kPreset, kPreset}},
   };
   std::vector<std::uint8_t> odd(2113);
-  std::memcpy(odd.data() + 1, data.data(), 2112);
+  std::memcpy(odd.data() + 1, data.data(), nanddev::kPageBytes);
   for (const Case& k : cases) {
     for (const std::uint8_t* buf : {static_cast<const std::uint8_t*>(data.data()),
                                     static_cast<const std::uint8_t*>(odd.data() + 1)}) {
       SCOPED_TRACE(testing::Message() << k.name << (buf == data.data() ? " aligned" : " odd"));
       std::uint32_t out[4] = {kPreset, kPreset, kPreset, kPreset};
       Open();
-      EXPECT_EQ(bus->DataCompareBuff8(buf, 2112, k.allowed, out), k.result);
+      EXPECT_EQ(bus->DataCompareBuff8(buf, nanddev::kPageBytes, k.allowed, out), k.result);
       for (int d = 0; d < 4; ++d) EXPECT_EQ(out[d], k.out[static_cast<std::size_t>(d)]) << d;
       Open();
-      EXPECT_EQ(bus->DataCompareBuff8(buf, 2112, k.allowed, nullptr), k.result);
+      EXPECT_EQ(bus->DataCompareBuff8(buf, nanddev::kPageBytes, k.allowed, nullptr), k.result);
     }
   }
   Open();

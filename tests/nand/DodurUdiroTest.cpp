@@ -10,6 +10,7 @@
 #include "nand/NANDAPI.h"
 #include "sim/AddressMap.h"
 #include "support/AccelFixture.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -57,10 +58,10 @@ std::uint8_t StreamByte(std::size_t p) { return static_cast<std::uint8_t>((p * 7
 TEST_F(DodurUdiroTest, RingCopyWrapsToTheStart) {
   Start();
   for (std::size_t i = 0; i < kRing; ++i) accel().PokePageRam(i, static_cast<std::uint8_t>(i ^ (i >> 8)));
-  std::vector<std::uint8_t> dest(2112, 0);
-  bus->SB_CopyBRAMBuffer(dest.data(), 2112, 0x4400, true);
+  std::vector<std::uint8_t> dest(nanddev::kPageBytes, 0);
+  bus->SB_CopyBRAMBuffer(dest.data(), nanddev::kPageBytes, 0x4400, true);
   // 0x4400..0x47FF, then 0x0000..0x043F.
-  for (std::size_t j = 0; j < 2112; ++j) {
+  for (std::size_t j = 0; j < nanddev::kPageBytes; ++j) {
     const std::size_t at = j < 0x400 ? 0x4400 + j : j - 0x400;
     ASSERT_EQ(dest[j], static_cast<std::uint8_t>(at ^ (at >> 8))) << j;
   }
@@ -76,7 +77,7 @@ TEST_F(DodurUdiroTest, StartOpOnASixteenBitBus) {
   RecordingBus rec(fpga());
   {
     BusScope scope(rec, fpga());
-    bus->SB_StartOp(PROGRAM, 2112, 0x2400, false, true, false);
+    bus->SB_StartOp(PROGRAM, nanddev::kPageBytes, 0x2400, false, true, false);
   }
   // No switch masks were loaded, so the model refuses the start itself.
   EXPECT_TRUE(FpgaRig::TakeViolation(sim::kViolationFpga, "without its switch masks"));
@@ -110,7 +111,7 @@ TEST_F(DodurUdiroTest, StartOpRegisters) {
     RecordingBus rec(fpga());
     {
       BusScope scope(rec, fpga());
-      bus->SB_StartOp(k.op, 2112, k.addr, k.first, false, k.second);
+      bus->SB_StartOp(k.op, nanddev::kPageBytes, k.addr, k.first, false, k.second);
     }
     FpgaRig::TakeAll(sim::kViolationFpga, "without its switch masks");
     EXPECT_EQ(accel().StartAddr(), k.start);
@@ -188,12 +189,12 @@ TEST_F(DodurUdiroTest, InvalidArgumentsRaise) {
   std::vector<std::uint8_t> dest(0x4800 + 8, 0);
   ExpectRaise(Catch([&] { bus->SB_CopyBRAMBuffer(dest.data(), 2110, 0, false); }), 32, 1866,
               "assert failed: (nBytes%4)==0");
-  ExpectRaise(Catch([&] { bus->SB_CopyBRAMBuffer(dest.data(), 2112, 2, false); }), 32, 1867,
+  ExpectRaise(Catch([&] { bus->SB_CopyBRAMBuffer(dest.data(), nanddev::kPageBytes, 2, false); }), 32, 1867,
               "assert failed: (byte_addr%4)==0");
   ExpectRaise(Catch([&] { bus->SB_SetBRAM_Mux(1); }), 32, 2580, "assert failed: false");
   ExpectRaise(Catch([&] { bus->SB_DataInputSel(2); }), 32, 2657, "assert failed: false");
   accel().Knobs().faults.sm_stuck_busy = true;
-  ExpectRaise(Catch([&] { bus->SB_StartOp(PROGRAM, 2112, 0, false, false, false); }), 32, 1798,
+  ExpectRaise(Catch([&] { bus->SB_StartOp(PROGRAM, nanddev::kPageBytes, 0, false, false, false); }), 32, 1798,
               "SB_StartOp: SM is busy!");
   accel().Knobs().faults.sm_stuck_busy = false;
   accel().Knobs().faults.ms_stuck_busy = true;
@@ -208,7 +209,7 @@ TEST_F(DodurUdiroTest, SoundFormsRefuseWhatWouldGoWrong) {
   RecordingBus rec(fpga());
   BusScope scope(rec, fpga());
   // An operation the machine cannot start, before any register is written.
-  ExpectRaise(Catch([&] { bus->SB_StartOp(READ, 2112, 0, true, true, false); }), 32, -1,
+  ExpectRaise(Catch([&] { bus->SB_StartOp(READ, nanddev::kPageBytes, 0, true, true, false); }), 32, -1,
               "SB_StartOp: unsupported operation 6");
   EXPECT_TRUE(rec.Writes().empty());
   for (int pages : {0, 65, -1}) {
@@ -236,12 +237,12 @@ TEST_F(DodurUdiroTest, AStreamedLoadLandsInThePageRamAndIsProgrammed) {
   EXPECT_EQ(accel().MsCtrlStored() & 0x3F000000u, 15u << 24);  // 16 pages per load
   bus->SB_MassStorageSetAddrWrapMode(true);
   bus->SB_MassStorageSetBRAMAddr(0x1000);
-  fpga().Write32(a::kMsPageSize0, 2112);
+  fpga().Write32(a::kMsPageSize0, nanddev::kPageBytes);
   bus->SD_MassStorageLoad(16);
   bus->SD_MassStorageWaitDone();
   // 16 pages of 2112 bytes from 0x1000 wrap round the ring: each RAM byte
   // holds the last stream byte that reached it.
-  const std::size_t total = 16 * 2112;
+  const std::size_t total = 16 * nanddev::kPageBytes;
   for (std::size_t at = 0; at < kRing; ++at) {
     std::size_t p = (at + kRing - 0x1000) % kRing;
     while (p + kRing < total) p += kRing;
@@ -253,14 +254,14 @@ TEST_F(DodurUdiroTest, AStreamedLoadLandsInThePageRamAndIsProgrammed) {
   const auto addr = testsupport::SmAddress(rows, 5);
   bus->SM_SetNandAddr(addr.data(), false);
   bus->SM_SetSwitchMask(2, 1);
-  bus->SB_StartOp(PROGRAM, 2112, 0x4400, false, true, false);
+  bus->SB_StartOp(PROGRAM, nanddev::kPageBytes, 0x4400, false, true, false);
   EXPECT_EQ(bus->SM_ProgData_GetResult(), 0);
-  std::vector<std::uint8_t> want(2112);
-  for (std::size_t j = 0; j < 2112; ++j) want[j] = accel().PageRamByte(0x4400 + j);
+  std::vector<std::uint8_t> want(nanddev::kPageBytes);
+  for (std::size_t j = 0; j < nanddev::kPageBytes; ++j) want[j] = accel().PageRamByte(0x4400 + j);
   for (int d = 0; d < 4; ++d) {
     EXPECT_EQ(fpga().Device(d)->PageContents(rows[static_cast<std::size_t>(d)], 5), want) << "DUT " << d;
   }
-  bus->SB_StartOp(VERIFY, 2112, 0x4400, true, false, false);
+  bus->SB_StartOp(VERIFY, nanddev::kPageBytes, 0x4400, true, false, false);
   EXPECT_EQ(bus->SM_VerData_GetResult(), 0);
   bus->SB_Reset();
 }
@@ -269,7 +270,7 @@ TEST_F(DodurUdiroTest, ALoadPastTheEndWithoutWrapIsAViolation) {
   Start();
   bus->SB_MassStorageSetAddrWrapMode(false);
   bus->SB_MassStorageSetBRAMAddr(0x4000);
-  fpga().Write32(a::kMsPageSize0, 2112);
+  fpga().Write32(a::kMsPageSize0, nanddev::kPageBytes);
   bus->SD_MassStorageLoad(2);
   EXPECT_TRUE(FpgaRig::TakeViolation(sim::kViolationFpga, "past the page RAM's end"));
 }

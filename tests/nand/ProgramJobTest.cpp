@@ -11,6 +11,7 @@
 #include "sim/JobRunner.h"
 #include "sim/SimProgrammer.h"
 #include "sim/ViolationLog.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST(ProgramJob, DevicesEqualTheSchemeDriversExpectedDevices) {
 
     bbmtest::SchemeDriver driver;
     driver.Opts().scheme_id = static_cast<std::uint32_t>(std::stoul(scheme));
-    driver.Opts().params = bbmtest::DeviceParams(4096);
+    driver.Opts().params = bbmtest::DeviceParams(nanddev::kBlocks);
     driver.Opts().blocks_per_range = 5;
     driver.SetImage(PatternImage(kBlocks));
     driver.Host().SetSetting("Bad block handling type", scheme);
@@ -92,12 +93,12 @@ TEST(ProgramJob, DevicesEqualTheSchemeDriversExpectedDevices) {
     for (int d = 0; d < 4; ++d) {
       SCOPED_TRACE("DUT " + std::to_string(d));
       const auto& expected = driver.Expected(d);
-      EXPECT_EQ(expected.size(), kBlocks * 64);
+      EXPECT_EQ(expected.size(), kBlocks * nanddev::kPagesPerBlock);
       for (const auto& [where, bytes] : expected) {
         ASSERT_EQ(rig.Device(d).PageContents(where.first, where.second), bytes)
             << "block " << where.first << " page " << where.second;
       }
-      const std::size_t factory_pages = d == 2 ? 2 * 64 : 0;
+      const std::size_t factory_pages = d == 2 ? 2 * nanddev::kPagesPerBlock : 0;
       EXPECT_EQ(rig.Device(d).StoredPageCount(), expected.size() + factory_pages);
     }
     for (std::uint32_t b : {5u, 9u}) {

@@ -12,13 +12,14 @@
 
 #include "NandJobRig.h"
 #include "SchemeDriver.h"
+#include "include/DeviceGeometry.h"
 
 namespace nandtest {
 namespace {
 
 constexpr std::uint32_t kTestSchemeId = 0xFF02;
 constexpr std::size_t kPage = nanddev::kPageBytes;
-constexpr std::size_t kBlockBytes = 64 * kPage;
+constexpr std::size_t kBlockBytes = nanddev::kBlockBytes;
 
 // What the test scheme answers; one per process.
 struct TestConfig {
@@ -82,7 +83,7 @@ std::vector<std::uint8_t> Image(std::uint32_t blocks) {
 }
 
 std::vector<std::uint8_t> ImagePage(const std::vector<std::uint8_t>& img, std::uint32_t block, std::uint32_t page) {
-  const auto* p = img.data() + (block * 64 + page) * kPage;
+  const auto* p = img.data() + (block * nanddev::kPagesPerBlock + page) * kPage;
   return std::vector<std::uint8_t>(p, p + kPage);
 }
 
@@ -167,9 +168,9 @@ TEST(ProgramStatus, AFailingPageIsReportedForItselfAndTheSocketTakesNoFurtherPar
       }
     }
     // Nothing after the failed page reached the failed socket.
-    const std::uint32_t next_row = c.block * 64 + c.page + 1;
-    for (std::uint32_t row = next_row; row < 2 * 64; ++row) {
-      EXPECT_EQ(job.Device(1).ProgramCount(row / 64, row % 64), 0u) << row;
+    const std::uint32_t next_row = c.block * nanddev::kPagesPerBlock + c.page + 1;
+    for (std::uint32_t row = next_row; row < 2 * nanddev::kPagesPerBlock; ++row) {
+      EXPECT_EQ(job.Device(1).ProgramCount(row / nanddev::kPagesPerBlock, row % nanddev::kPagesPerBlock), 0u) << row;
     }
   }
 }
@@ -556,7 +557,7 @@ TEST(PreProgrammed, AFailingVerifyEndsTheProgramWith11BeforeTheImage) {
 std::vector<std::uint8_t> FreePagesImage() {
   auto img = Image(2);
   auto clear = [&](std::uint32_t b, std::uint32_t p) {
-    std::fill_n(img.begin() + static_cast<std::ptrdiff_t>((b * 64 + p) * kPage), kPage, 0xFF);
+    std::fill_n(img.begin() + static_cast<std::ptrdiff_t>((b * nanddev::kPagesPerBlock + p) * kPage), kPage, 0xFF);
   };
   clear(0, 5);
   for (std::uint32_t p = 60; p < 64; ++p) clear(0, p);
@@ -704,7 +705,7 @@ TEST(Marking, MarkBadBlockWritesTheFlagWhereTheSchemesTableSays) {
 TEST(Marking, ImageMarksAreReportedWithoutFloodingTheLog) {
   NoViolations check;
   Job job(8);
-  for (std::uint32_t b = 1; b < 8; ++b) job.image[(b * 64) * kPage + 2048] = 0x00;
+  for (std::uint32_t b = 1; b < 8; ++b) job.image[(b * nanddev::kPagesPerBlock) * kPage + nanddev::kPageMainBytes] = 0x00;
   job.Up();
   ASSERT_EQ(job.Program(0, 8).result, 0);
   for (std::uint32_t b = 1; b <= 5; ++b) {

@@ -12,12 +12,13 @@
 #include "include/SbStream.h"
 #include "sim/SimProgrammer.h"
 #include "sim/ViolationLog.h"
+#include "include/DeviceGeometry.h"
 
 namespace nandtest {
 namespace {
 
-constexpr std::uint32_t kPageBytes = 2112;
-constexpr std::uint32_t kBlockBytes = 64 * kPageBytes;
+constexpr std::uint32_t kPageBytes = nanddev::kPageBytes;
+constexpr std::uint32_t kBlockBytes = nanddev::kBlockBytes;
 constexpr std::uint32_t kBlocks = 4;
 
 // Changes page 9 of block 2 (its first byte inverted), so that block goes

@@ -9,6 +9,7 @@
 
 #include "SchemeDriver.h"
 #include "bbm/BBMgr_Skip.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ class StyleScheme : public BBMgr_Skip {
 };
 
 std::vector<std::uint8_t> PageWithSpare0(std::uint8_t v) {
-  std::vector<std::uint8_t> p(2112, 0xFF);
+  std::vector<std::uint8_t> p(nanddev::kPageBytes, 0xFF);
   p[2048] = v;
   return p;
 }
@@ -118,7 +119,7 @@ TEST(SchemeDriverScan, TablePagesArriveOneWordPerByteAndTheFactoryMarksDecideWit
     bbmtest::SchemeDriver drv;
     Prepare(drv);
     for (int d = 0; d < 4; ++d) {
-      std::vector<std::uint8_t> page(2112, 0xFF);
+      std::vector<std::uint8_t> page(nanddev::kPageBytes, 0xFF);
       page[0] = static_cast<std::uint8_t>(0x10 + d);
       page[1] = static_cast<std::uint8_t>(0x20 + d);
       drv.SetDevicePage(d, 10, 4, page);

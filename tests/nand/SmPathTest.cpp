@@ -12,6 +12,7 @@
 #include "sim/JobRunner.h"
 #include "sim/SimProgrammer.h"
 #include "sim/ViolationLog.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ class PerDutScheme : public BBMgr_Skip {
     if (page != 5) return;
     static std::vector<std::uint8_t> buffers[4];
     for (int d = 0; d < 4; ++d) {
-      buffers[d].assign(2112, static_cast<std::uint8_t>(0x10 + d));
+      buffers[d].assign(nanddev::kPageBytes, static_cast<std::uint8_t>(0x10 + d));
       data[d] = buffers[d].data();
     }
     mode = DATA_MODE_PER_DUT;
@@ -277,7 +278,7 @@ TEST(SmPath, PerSocketPagesGoThroughTheCpu) {
   EXPECT_GE(got.starts, 8u * 63u * 2u);
   for (int d = 0; d < 4; ++d) {
     EXPECT_EQ(got.pages[d], want.pages[d]) << d;
-    EXPECT_EQ(got.pages[d][3 * 64 + 5], std::vector<std::uint8_t>(2112, static_cast<std::uint8_t>(0x10 + d))) << d;
+    EXPECT_EQ(got.pages[d][3 * nanddev::kPagesPerBlock + 5], std::vector<std::uint8_t>(nanddev::kPageBytes, static_cast<std::uint8_t>(0x10 + d))) << d;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "nand/NANDAPI.h"
 #include "sim/AddressMap.h"
 #include "support/AccelFixture.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ namespace a = sim::addr;
 using Blocks = std::array<std::uint32_t, 4>;
 constexpr Blocks kRows = {7, 8, 9, 10};
 constexpr std::uint32_t kPage = 3;
-constexpr std::uint32_t kBytes = 2112;
+constexpr std::uint32_t kBytes = nanddev::kPageBytes;
 
 class StateMachineTest : public FpgaFixture {
  protected:

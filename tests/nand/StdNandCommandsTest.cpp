@@ -6,6 +6,7 @@
 
 #include "NandJobRig.h"
 #include "frame/NandDevice.h"
+#include "include/DeviceGeometry.h"
 
 namespace nandtest {
 namespace {
@@ -46,7 +47,7 @@ TEST(StdNandCommands, BlockAddressesPerSocketWithTheResetTheTimingFlagsAskFor) {
       } else {
         EXPECT_EQ(s[0].byte, 0x00);
       }
-      const std::uint32_t row = blocks[d] * 64 + 3;
+      const std::uint32_t row = blocks[d] * nanddev::kPagesPerBlock + 3;
       const std::uint8_t want[5] = {0, 0, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(row >> 8),
                                     static_cast<std::uint8_t>(row >> 16)};
       for (int k = 0; k < 5; ++k) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "NandJobRig.h"
+#include "include/DeviceGeometry.h"
 
 namespace nandtest {
 namespace {
@@ -119,7 +120,7 @@ TEST(StdNandScan, PageCheckStyle) {
       return 1;
     };
     Probe().mark_analyze = [&](int, int, std::uint16_t* result) {
-      for (int w = 0; w < 2112; ++w) {
+      for (int w = 0; w < static_cast<int>(nanddev::kPageBytes); ++w) {
         if (w != 2048 && result[w] != 0) return static_cast<std::uint16_t>(0x0F00);  // masked words never differ
       }
       return static_cast<std::uint16_t>(result[2048] & 0x0F);
@@ -177,7 +178,7 @@ TEST(StdNandScan, TableStyle) {
     std::vector<std::array<std::vector<std::uint16_t>, 4>> seen;
     Probe().table_analyze = [&](int, std::uint16_t** data) {
       std::array<std::vector<std::uint16_t>, 4> copy;
-      for (int d = 0; d < 4; ++d) copy[static_cast<std::size_t>(d)].assign(data[d], data[d] + 2112);
+      for (int d = 0; d < 4; ++d) copy[static_cast<std::size_t>(d)].assign(data[d], data[d] + nanddev::kPageBytes);
       seen.push_back(copy);
       return 1;
     };

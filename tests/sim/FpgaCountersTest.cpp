@@ -12,6 +12,7 @@
 #include "sim/AddressMap.h"
 #include "sim/ViolationLog.h"
 #include "sim/fpga/FpgaModel.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using sim::FpgaModel;
 
 constexpr std::uint32_t kCle = 1u << 29;
 constexpr std::uint32_t kAle = 1u << 28;
-constexpr std::uint32_t kPage = 2112;
+constexpr std::uint32_t kPage = nanddev::kPageBytes;
 
 class FpgaCountersTest : public ::testing::Test {
  public:
@@ -50,7 +51,7 @@ class FpgaCountersTest : public ::testing::Test {
     m->Write32(a::kNandCtrl, m->Read32(a::kNandCtrl) & ~kCle);
   }
   void Address5(std::uint32_t block, std::uint32_t page) {
-    const std::uint32_t row = block * 64 + page;
+    const std::uint32_t row = block * nanddev::kPagesPerBlock + page;
     m->Write32(a::kNandCtrl, m->Read32(a::kNandCtrl) | kAle);
     for (std::uint32_t b : {0u, 0u, row & 0xFF, (row >> 8) & 0xFF, row >> 16}) {
       m->Write16(a::kGangData, static_cast<std::uint16_t>(b));
@@ -77,7 +78,7 @@ class FpgaCountersTest : public ::testing::Test {
     m->Write32(a::kSmPinCfg, sim::AccelUnit::kExpectedPinCfg);
     m->Write32(a::kSmCount, 0x15);  // five address cycles, read confirm
     m->Write32(a::kSmStartAddr, kPage);
-    const std::uint32_t row = 3 * 64;
+    const std::uint32_t row = 3 * nanddev::kPagesPerBlock;
     const std::uint32_t bytes[5] = {0, 0, row & 0xFF, (row >> 8) & 0xFF, row >> 16};
     for (unsigned k = 0; k < 5; ++k) m->Write32(a::kBramAddrRam + 4 * k, bytes[k] * 0x01010101u);
     m->Write32(a::kSmSwitchMask0, 0xFF);

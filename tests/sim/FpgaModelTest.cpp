@@ -10,6 +10,7 @@
 #include "sim/AddressMap.h"
 #include "sim/ViolationLog.h"
 #include "sim/fpga/FpgaModel.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ class FpgaModelTest : public ::testing::Test {
     m->Write32(a::kNandCtrl, m->Read32(a::kNandCtrl) & ~ale);
   }
   void Address5(std::uint32_t block, std::uint32_t page) {
-    const std::uint32_t row = block * 64 + page;
+    const std::uint32_t row = block * nanddev::kPagesPerBlock + page;
     for (std::uint8_t b : {std::uint8_t{0}, std::uint8_t{0}, static_cast<std::uint8_t>(row),
                            static_cast<std::uint8_t>(row >> 8), static_cast<std::uint8_t>(row >> 16)}) {
       Address(b);

@@ -8,6 +8,7 @@
 
 #include "sim/ViolationLog.h"
 #include "sim/chip/NandChip.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ class NandChipTest : public ::testing::Test {
     for (int i = 0; i < 10000 && dev->Busy(); ++i) ++clock;
   }
   void Address5(std::uint32_t column, std::uint32_t block, std::uint32_t page) {
-    const std::uint32_t row = block * 64 + page;
+    const std::uint32_t row = block * nanddev::kPagesPerBlock + page;
     for (std::uint8_t b : {static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(column >> 8),
                            static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(row >> 8),
                            static_cast<std::uint8_t>(row >> 16)}) {
@@ -55,7 +56,7 @@ class NandChipTest : public ::testing::Test {
     dev->CommandCycle(0x10);
   }
   void Erase(std::uint32_t block) {
-    const std::uint32_t row = block * 64;
+    const std::uint32_t row = block * nanddev::kPagesPerBlock;
     dev->CommandCycle(0x60);
     dev->AddressCycle(static_cast<std::uint8_t>(row));
     dev->AddressCycle(static_cast<std::uint8_t>(row >> 8));
@@ -141,11 +142,11 @@ TEST_F(NandChipTest, ProgramAndsIntoThePageAndReadsBack) {
 
 TEST_F(NandChipTest, FullPageIncludingSpareRoundTrips) {
   PowerUp();
-  auto data = Pattern(2112, 3);
+  auto data = Pattern(nanddev::kPageBytes, 3);
   Program(100, 63, data);
   WaitReady();
   EXPECT_EQ(dev->PageContents(100, 63), data);
-  EXPECT_EQ(Read(100, 63, 2112), data);
+  EXPECT_EQ(Read(100, 63, nanddev::kPageBytes), data);
 }
 
 TEST_F(NandChipTest, ResetAbortsAProgramLeavingThePage) {
@@ -178,7 +179,7 @@ TEST_F(NandChipTest, EraseRemovesTheBlocksPagesAndKeepsNoErasedPage) {
   WaitReady();
   Program(10, 0, {0x03});
   WaitReady();
-  Program(11, 0, std::vector<std::uint8_t>(2112, 0xFF));  // all erased: not kept
+  Program(11, 0, std::vector<std::uint8_t>(nanddev::kPageBytes, 0xFF));  // all erased: not kept
   WaitReady();
   EXPECT_EQ(dev->StoredPageCount(), 3u);
   Erase(9);
@@ -279,9 +280,9 @@ TEST_F(NandChipTest, BitFlipsStoredOrOnlyOnRead) {
   c.faults.flips.push_back({3, 5, 2050, 0x80, false});
   Make(c);
   PowerUp();
-  Program(3, 4, std::vector<std::uint8_t>(2112, 0x00));
+  Program(3, 4, std::vector<std::uint8_t>(nanddev::kPageBytes, 0x00));
   WaitReady();
-  Program(3, 5, std::vector<std::uint8_t>(2112, 0x00));
+  Program(3, 5, std::vector<std::uint8_t>(nanddev::kPageBytes, 0x00));
   WaitReady();
   EXPECT_EQ(dev->PageContents(3, 4)[10], 0x04);
   EXPECT_EQ(Read(3, 4, 11)[10], 0x04);
@@ -480,7 +481,7 @@ TEST_F(NandChipTest, DatasheetTimeOfProgramAndErase) {
   const std::uint64_t start = dev->DatasheetNanos();
   // Program: 1 command + 5 address + 2112 data + 1 confirm cycles of 20 ns,
   // plus tPROG 200 us; the status polls during busy add nothing.
-  Program(0, 0, Pattern(2112));
+  Program(0, 0, Pattern(nanddev::kPageBytes));
   for (int i = 0; i < 10; ++i) {  // tPROG is 20 ticks
     dev->CommandCycle(0x70);
     dev->DataOut();

@@ -9,6 +9,7 @@
 
 #include "sim/AddressMap.h"
 #include "support/HostFixture.h"
+#include "include/DeviceGeometry.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST_F(SimHostTest, ImageBeyondTheHeldBytesReadsErased) {
   EXPECT_EQ(std::memcmp(buf, want, sizeof buf), 0);
   // The size text stays the image's, unless it is set.
   EXPECT_STREQ(host().SysInfoStrGet(18), "3");
-  host().SetImageSizeText(2112ull * 64 * 4096);
+  host().SetImageSizeText(std::uint64_t{nanddev::kBlockBytes} * nanddev::kBlocks);
   EXPECT_STREQ(host().SysInfoStrGet(18), "553648128");
   host().SetImage({9});
   EXPECT_STREQ(host().SysInfoStrGet(18), "553648128");
@@ -176,7 +177,7 @@ TEST_F(SimHostTest, SelectionChangesAreSeenAtOnceAndPublishedByUpdate) {
 }
 
 TEST_F(SimHostTest, SelectionOutOfRangeIsAViolation) {
-  host().SectorSelectSet(1, 4096, 1);
+  host().SectorSelectSet(1, nanddev::kBlocks, 1);
   host().SectorSelectSet(2, 0, 1);
   host().SectorSelectSet(-1, 0, 1);
   EXPECT_EQ(host().SectorSelectGet(1, 0xFFFFFFFFu), 0);

@@ -1,4 +1,5 @@
 #include "support/AccelFixture.h"
+#include "include/DeviceGeometry.h"
 
 namespace testsupport {
 
@@ -45,7 +46,7 @@ sim::FpgaConfig AccelVariant(std::uint16_t version, std::uint8_t revision) {
 
 NAND_API_PARMS DeviceParms() {
   NAND_API_PARMS p{};
-  p.PageSize = 2112;
+  p.PageSize = nanddev::kPageBytes;
   p.NumAddrBytes = 5;
   p.BusWidth = 8;
   p.WaitStates = 0;
@@ -58,7 +59,7 @@ std::array<std::uint32_t, 5> SmAddress(const std::array<std::uint32_t, 4>& block
                                        std::uint32_t column) {
   std::array<std::uint32_t, 5> w{};
   for (int d = 0; d < 4; ++d) {
-    const std::uint32_t row = blocks[static_cast<std::size_t>(d)] * 64 + page;
+    const std::uint32_t row = blocks[static_cast<std::size_t>(d)] * nanddev::kPagesPerBlock + page;
     const std::uint8_t cycles[5] = {static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(column >> 8),
                                     static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(row >> 8),
                                     static_cast<std::uint8_t>(row >> 16)};

@@ -12,6 +12,7 @@
 
 #include "nand/NANDAPI.h"
 #include "support/FpgaFixture.h"
+#include "include/DeviceGeometry.h"
 
 namespace testsupport {
 
@@ -98,6 +99,6 @@ class BusScope {
 NANDHardwareAPI* MakeAccelBus(FpgaRig& rig, bool power_up = true);
 
 // A page of 2112 bytes that differs per page number.
-std::vector<std::uint8_t> PagePattern(std::uint32_t seed, std::size_t n = 2112);
+std::vector<std::uint8_t> PagePattern(std::uint32_t seed, std::size_t n = nanddev::kPageBytes);
 
 }  // namespace testsupport

@@ -11,12 +11,12 @@ namespace bbmtest {
 
 BadBlockMgr::BB_SCHEME_PARAMS DeviceParams(std::uint32_t img_blocks, std::uint32_t blk_bad_max) {
   BadBlockMgr::BB_SCHEME_PARAMS p{};
-  p.dev_blocks = 4096;
+  p.dev_blocks = nanddev::kBlocks;
   p.img_blocks = img_blocks;
-  p.blk_pages = 64;
+  p.blk_pages = nanddev::kPagesPerBlock;
   p.blk_bad_max = blk_bad_max;
-  p.page_size = 2048;
-  p.spare_size = 64;
+  p.page_size = nanddev::kPageMainBytes;
+  p.spare_size = nanddev::kPageSpareBytes;
   p.flashapi_p = nullptr;  // the driver's host
   p.bus_bits = 8;
   return p;

@@ -32,11 +32,12 @@
 #include "bbm/BadBlockMgr.h"
 #include "sim/host/PlainRegisters.h"
 #include "sim/host/SimHost.h"
+#include "include/DeviceGeometry.h"
 
 namespace bbmtest {
 
 // This device: 4096 blocks of 64 pages of 2048 + 64 bytes on an 8-bit bus.
-BadBlockMgr::BB_SCHEME_PARAMS DeviceParams(std::uint32_t img_blocks = 4096,
+BadBlockMgr::BB_SCHEME_PARAMS DeviceParams(std::uint32_t img_blocks = nanddev::kBlocks,
                                            std::uint32_t blk_bad_max = 80);
 
 // (physical block, page) -> bytes, for one socket.
@@ -45,10 +46,10 @@ using ExpectedDevice = std::map<std::pair<std::uint32_t, std::uint32_t>, std::ve
 // An image of `blocks` whole raw pages whose bytes name their place: byte i
 // of page (b, p) is (b * 7 + p * 3 + i) & 0xFF, so a page in the wrong place
 // shows.
-std::vector<std::uint8_t> PatternImage(std::uint32_t blocks, std::uint32_t blk_pages = 64,
-                                       std::uint32_t page_bytes = 2112);
+std::vector<std::uint8_t> PatternImage(std::uint32_t blocks, std::uint32_t blk_pages = nanddev::kPagesPerBlock,
+                                       std::uint32_t page_bytes = nanddev::kPageBytes);
 std::vector<std::uint8_t> PatternPage(std::uint32_t block, std::uint32_t page,
-                                      std::uint32_t page_bytes = 2112);
+                                      std::uint32_t page_bytes = nanddev::kPageBytes);
 
 class SchemeDriver {
  public:

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SimprogPages.h"
+#include "include/DeviceGeometry.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -28,7 +29,7 @@ using simprog_test::ToolWorkspace;
 constexpr std::size_t kPage = simprog_test::kPageBytes;
 constexpr std::size_t kBlock = simprog_test::kBlockBytes;
 constexpr std::uint64_t kImageBlocks = 12;
-constexpr std::uint64_t kImagePages = kImageBlocks * 64;
+constexpr std::uint64_t kImagePages = kImageBlocks * nanddev::kPagesPerBlock;
 
 // The demonstration image: every main word is block (high, low), page,
 // 0xA5; spare bytes 1 to 3 are block (high, low) and page, the rest of the

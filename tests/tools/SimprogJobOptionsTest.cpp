@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "SimprogRun.h"
+#include "include/DeviceGeometry.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kPage = 2112;
-constexpr std::size_t kBlock = 64 * kPage;
+constexpr std::size_t kPage = nanddev::kPageBytes;
+constexpr std::size_t kBlock = nanddev::kBlockBytes;
 
 using simprog_test::Quote;
 using simprog_test::Slurp;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "SimprogRun.h"
+#include "include/DeviceGeometry.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,9 +21,9 @@
 
 namespace simprog_test {
 
-constexpr std::size_t kPageBytes = 2112;
-constexpr std::size_t kBlockBytes = 64 * kPageBytes;
-constexpr std::uint32_t kDeviceBlocks = 4096;
+constexpr std::size_t kPageBytes = nanddev::kPageBytes;
+constexpr std::size_t kBlockBytes = nanddev::kBlockBytes;
+constexpr std::uint32_t kDeviceBlocks = nanddev::kBlocks;
 
 // A page that names its image block and page in every main word and in
 // spare bytes 8 to 11; the rest of the spare area (the mark bytes among

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "SimprogPages.h"
+#include "include/DeviceGeometry.h"
 
 #include <fstream>
 #include <string>
@@ -11,8 +12,8 @@
 
 namespace {
 
-constexpr std::size_t kPage = 2112;
-constexpr std::size_t kBlock = 64 * kPage;
+constexpr std::size_t kPage = nanddev::kPageBytes;
+constexpr std::size_t kBlock = nanddev::kBlockBytes;
 constexpr int kImageBlocks = 6;
 constexpr int kBadBlock = 3;  // socket 2's factory bad block
 

@@ -127,28 +127,28 @@ std::string DeviceTime(std::uint64_t nanos) {
   return text;
 }
 
-int RunJob(const simprog::JobArgs& args, const std::vector<std::string>& accel_faults) {
-  const simprog::JobSetup setup = simprog::CheckJobArgs(args);
-  sim::AccelConfig accel;
-  for (const auto& f : accel_faults) simprog::ParseAccelFault(f, accel);
-
-  sim::JobSpec job_spec;
-  if (setup.ops.size() == 1 && setup.ops[0] == simprog::JobOp::kProgram) {
-    job_spec.ops.push_back(sim::JobSpec::Op::kProgramJob);
-  } else {
-    for (simprog::JobOp op : setup.ops) {
-      switch (op) {
-        case simprog::JobOp::kId: job_spec.ops.push_back(sim::JobSpec::Op::kIdCheck); break;
-        case simprog::JobOp::kErase: job_spec.ops.push_back(sim::JobSpec::Op::kErase); break;
-        case simprog::JobOp::kBlank: job_spec.ops.push_back(sim::JobSpec::Op::kBlank); break;
-        case simprog::JobOp::kProgram: job_spec.ops.push_back(sim::JobSpec::Op::kProgram); break;
-        case simprog::JobOp::kVerify: job_spec.ops.push_back(sim::JobSpec::Op::kVerify); break;
-        case simprog::JobOp::kRead: job_spec.ops.push_back(sim::JobSpec::Op::kRead); break;
-      }
+// The job's operations as the runner takes them: "program" alone is the
+// whole program job.
+std::vector<sim::JobSpec::Op> JobOps(const std::vector<simprog::JobOp>& ops) {
+  if (ops.size() == 1 && ops[0] == simprog::JobOp::kProgram) return {sim::JobSpec::Op::kProgramJob};
+  std::vector<sim::JobSpec::Op> out;
+  for (simprog::JobOp op : ops) {
+    switch (op) {
+      case simprog::JobOp::kId: out.push_back(sim::JobSpec::Op::kIdCheck); break;
+      case simprog::JobOp::kErase: out.push_back(sim::JobSpec::Op::kErase); break;
+      case simprog::JobOp::kBlank: out.push_back(sim::JobSpec::Op::kBlank); break;
+      case simprog::JobOp::kProgram: out.push_back(sim::JobSpec::Op::kProgram); break;
+      case simprog::JobOp::kVerify: out.push_back(sim::JobSpec::Op::kVerify); break;
+      case simprog::JobOp::kRead: out.push_back(sim::JobSpec::Op::kRead); break;
     }
   }
-  bool reads = false;
-  for (simprog::JobOp op : setup.ops) reads = reads || op == simprog::JobOp::kRead;
+  return out;
+}
+
+// The job description from the checked options, the image files read.
+sim::JobSpec MakeJobSpec(const simprog::JobArgs& args, const simprog::JobSetup& setup) {
+  sim::JobSpec job_spec;
+  job_spec.ops = JobOps(setup.ops);
   for (const auto& st : setup.settings) job_spec.settings.emplace_back(st.name, st.value);
   job_spec.duts = 0;
   for (int n : setup.sockets) job_spec.duts = static_cast<std::uint8_t>(job_spec.duts | (1u << SocketToDut(n)));
@@ -167,19 +167,28 @@ int RunJob(const simprog::JobArgs& args, const std::vector<std::string>& accel_f
   if (setup.progress) {
     job_spec.progress = [](const std::string& text) { std::fprintf(stderr, "simprog: %s\n", text.c_str()); };
   }
-  if (!setup.out.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(setup.out, ec);
-    if (ec || !std::filesystem::is_directory(setup.out)) {
-      throw simprog::UsageError("--out: cannot make the directory '" + setup.out + "'");
-    }
-  }
+  return job_spec;
+}
 
-  // The stored devices of every device set, all read and checked before
-  // anything starts.
+void MakeOutDir(const std::string& out) {
+  if (out.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  if (ec || !std::filesystem::is_directory(out)) {
+    throw simprog::UsageError("--out: cannot make the directory '" + out + "'");
+  }
+}
+
+// The stored devices of every device set (--devices), by socket number.
+struct StoredSets {
   using Stored = std::array<std::optional<simprog::StoredDevice>, simprog::kSockets + 1>;
-  std::vector<std::filesystem::path> store_dirs;
-  std::vector<Stored> stored;
+  std::vector<std::filesystem::path> dirs;
+  std::vector<Stored> sets;
+};
+
+// Every set's stored devices, all read and checked before anything starts.
+StoredSets LoadStoredSets(const simprog::JobSetup& setup) {
+  StoredSets stored;
   for (const auto& given : setup.devices) {
     const std::filesystem::path store_dir = given;
     std::error_code ec;
@@ -188,12 +197,12 @@ int RunJob(const simprog::JobArgs& args, const std::vector<std::string>& accel_f
       throw simprog::UsageError("--devices: cannot make the directory '" + store_dir.string() + "'");
     }
     // A directory given twice would have its second set overwrite the first.
-    for (const auto& seen : store_dirs) {
+    for (const auto& seen : stored.dirs) {
       if (std::filesystem::equivalent(seen, store_dir, ec)) {
         throw simprog::UsageError("--devices: '" + store_dir.string() + "' is given more than once");
       }
     }
-    Stored set;
+    StoredSets::Stored set;
     for (int n = 1; n <= simprog::kSockets; ++n) {
       // A fresh device replaces the stored one; an empty socket leaves it be.
       if (Listed(setup.fresh, n) || Listed(setup.empty, n)) continue;
@@ -211,132 +220,172 @@ int RunJob(const simprog::JobArgs& args, const std::vector<std::string>& accel_f
       }
       set[static_cast<std::size_t>(n)] = simprog::LoadStoredDevice(store_dir, n);
     }
-    store_dirs.push_back(store_dir);
-    stored.push_back(std::move(set));
+    stored.dirs.push_back(store_dir);
+    stored.sets.push_back(std::move(set));
   }
+  return stored;
+}
+
+// A set's devices: the job's device options, with a stored device's own
+// bad blocks in its socket.
+std::array<sim::NandChipConfig, 4> SetDevices(std::array<sim::NandChipConfig, 4> devices,
+                                              const StoredSets::Stored& stored) {
+  for (int n = 1; n <= simprog::kSockets; ++n) {
+    if (!stored[static_cast<std::size_t>(n)]) continue;
+    auto& dc = devices[static_cast<std::size_t>(SocketToDut(n))];
+    dc.factory_bad = stored[static_cast<std::size_t>(n)]->factory_bad;
+    dc.bad_mark_byte = stored[static_cast<std::size_t>(n)]->mark_byte;
+  }
+  return devices;
+}
+
+// The stored sets as the job's device sets: each set's devices go into
+// the sockets with their stored pages before it and are stored again
+// after it.
+void UseStoredSets(const StoredSets& stored, sim::SimProgrammerConfig& config, sim::JobSpec& job_spec) {
+  if (stored.dirs.empty()) return;
+  const std::array<sim::NandChipConfig, 4> job_devices = config.fpga.sockets;
+  config.fpga.sockets = SetDevices(job_devices, stored.sets[0]);
+  job_spec.device_sets = stored.dirs.size();
+  job_spec.before_set = [&stored, job_devices](sim::FpgaModel& fpga, std::size_t k) {
+    if (k > 0) fpga.ReplaceDevices(SetDevices(job_devices, stored.sets[k]));
+    for (int n = 1; n <= simprog::kSockets; ++n) {
+      sim::NandChip* dev = fpga.Device(SocketToDut(n));
+      if (dev == nullptr || !stored.sets[k][static_cast<std::size_t>(n)]) continue;
+      for (const auto& [where, bytes] : stored.sets[k][static_cast<std::size_t>(n)]->pages) {
+        dev->StorePage(where.first, where.second, bytes);
+      }
+    }
+  };
+  job_spec.after_set = [&stored](sim::FpgaModel& fpga, std::size_t k) {
+    for (int n = 1; n <= simprog::kSockets; ++n) {
+      sim::NandChip* dev = fpga.Device(SocketToDut(n));
+      if (dev == nullptr) continue;
+      simprog::StoredDevice out;
+      out.factory_bad = fpga.Config().sockets[static_cast<std::size_t>(SocketToDut(n))].factory_bad;
+      out.mark_byte = fpga.Config().sockets[static_cast<std::size_t>(SocketToDut(n))].bad_mark_byte;
+      for (std::uint32_t b = 0; b < nanddev::kBlocks; ++b) {
+        for (std::uint32_t p = 0; p < nanddev::kPagesPerBlock; ++p) {
+          if (dev->IsStored(b, p)) out.pages.emplace(std::make_pair(b, p), dev->PageContents(b, p));
+        }
+      }
+      simprog::SaveStoredDevice(stored.dirs[k], n, out);
+    }
+  };
+}
+
+// What the job's device sets came to, over all of them.
+struct Outcome {
+  bool any_failed = false;
+  bool any_exception = false;
+  bool all_loaded = true;
+};
+
+// The sockets of one set, printed and as the result document's entries.
+nlohmann::json ReportSockets(const sim::JobResult& result, Outcome& outcome) {
+  nlohmann::json sockets = nlohmann::json::array();
+  for (int n = 1; n <= simprog::kSockets; ++n) {
+    const auto& s = result.sockets[static_cast<std::size_t>(SocketToDut(n))];
+    if (!s.in_job) continue;
+    nlohmann::json js = {{"socket", n}, {"result", s.passed ? "pass" : "fail"}};
+    if (s.passed) {
+      std::printf("socket %d: PASS\n", n);
+    } else {
+      outcome.any_failed = true;
+      const char* op = s.failure ? sim::HostOpName(s.failure->op) : "job";
+      js["operation"] = op;
+      if (s.failure && s.failure->address_known) {
+        const std::uint32_t block = s.failure->address >> 12;
+        const std::uint32_t page = s.failure->address & 0xFFFu;
+        std::printf("socket %d: FAIL %s block %u page %u\n", n, op, block, page);
+        js["block"] = block;
+        js["page"] = page;
+      } else {
+        std::printf("socket %d: FAIL %s\n", n, op);
+      }
+    }
+    sockets.push_back(js);
+  }
+  return sockets;
+}
+
+// One set's report: its event log, sockets, exception and (with several
+// sets) its number, directory and device time; the set's result document.
+nlohmann::json ReportSet(const sim::JobResult& result, std::size_t k, const StoredSets& stored, bool several,
+                         Outcome& outcome) {
+  if (several) std::printf("device set %zu: %s\n", k + 1, stored.dirs[k].string().c_str());
+  for (const auto& line : result.event_log) std::printf("%s\n", line.c_str());
+  const nlohmann::json sockets = ReportSockets(result, outcome);
+  nlohmann::json exception = nullptr;
+  if (result.exception) {
+    outcome.any_exception = true;
+    const HostError& e = *result.exception;
+    const char* file = e.file != nullptr ? e.file : "";
+    std::printf("exception %u at %s line %u: %s\n", e.code, file, static_cast<unsigned>(e.line), e.message);
+    exception = {{"code", e.code}, {"file", file}, {"line", e.line}, {"message", e.message}};
+  }
+  if (!result.loaded) outcome.all_loaded = false;
+  if (several) std::printf("device time: %s\n", DeviceTime(result.device_nanos).c_str());
+  if (several) {
+    return {{"devices", stored.dirs[k].string()}, {"sockets", sockets}, {"exception", exception},
+            {"device_time_ns", result.device_nanos}};
+  }
+  return {{"sockets", sockets}, {"exception", exception}, {"device_time_ns", result.device_nanos}};
+}
+
+// --out: the event log, result.json (with the FPGA model's counts) and,
+// for a read job, the bytes read (one file per device set when there are
+// several).
+void WriteOutFiles(const std::string& out, const std::vector<sim::JobResult>& results, const nlohmann::json& set_docs,
+                   bool reads, sim::SimProgrammer& prog) {
+  if (out.empty()) return;
+  const bool several = results.size() > 1;
+  const std::filesystem::path dir(out);
+  std::ofstream log(dir / "eventlog.txt");
+  for (const auto& result : results) {
+    for (const auto& line : result.event_log) log << line << "\n";
+  }
+  nlohmann::json doc = several ? nlohmann::json{{"device_sets", set_docs}} : set_docs.front();
+  if (sim::FpgaModel* fpga = prog.Fpga()) doc["fpga"] = FpgaCounts(*fpga);
+  std::ofstream(dir / "result.json") << doc.dump(2) << "\n";
+  if (!reads) return;
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    const std::string name = several ? "read-" + std::to_string(k + 1) + ".bin" : "read.bin";
+    std::ofstream bin(dir / name, std::ios::binary | std::ios::trunc);
+    bin.write(reinterpret_cast<const char*>(results[k].read_data.data()),
+              static_cast<std::streamsize>(results[k].read_data.size()));
+  }
+}
+
+int RunJob(const simprog::JobArgs& args, const std::vector<std::string>& accel_faults) {
+  const simprog::JobSetup setup = simprog::CheckJobArgs(args);
+  sim::AccelConfig accel;
+  for (const auto& f : accel_faults) simprog::ParseAccelFault(f, accel);
+  sim::JobSpec job_spec = MakeJobSpec(args, setup);
+  MakeOutDir(setup.out);
+  const StoredSets stored = LoadStoredSets(setup);
 
   sim::SimProgrammerConfig config;
   Configure(setup, config.fpga);
   config.fpga.accel = accel;
-  // Each set's devices: the job's device options, with a stored device's
-  // own bad blocks in its socket.
-  const std::array<sim::NandChipConfig, 4> job_devices = config.fpga.sockets;
-  auto set_devices = [&](std::size_t k) {
-    std::array<sim::NandChipConfig, 4> devices = job_devices;
-    for (int n = 1; n <= simprog::kSockets; ++n) {
-      if (!stored[k][static_cast<std::size_t>(n)]) continue;
-      auto& dc = devices[static_cast<std::size_t>(SocketToDut(n))];
-      dc.factory_bad = stored[k][static_cast<std::size_t>(n)]->factory_bad;
-      dc.bad_mark_byte = stored[k][static_cast<std::size_t>(n)]->mark_byte;
-    }
-    return devices;
-  };
-  if (!store_dirs.empty()) {
-    config.fpga.sockets = set_devices(0);
-    job_spec.device_sets = store_dirs.size();
-    job_spec.before_set = [&](sim::FpgaModel& fpga, std::size_t k) {
-      if (k > 0) fpga.ReplaceDevices(set_devices(k));
-      for (int n = 1; n <= simprog::kSockets; ++n) {
-        sim::NandChip* dev = fpga.Device(SocketToDut(n));
-        if (dev == nullptr || !stored[k][static_cast<std::size_t>(n)]) continue;
-        for (const auto& [where, bytes] : stored[k][static_cast<std::size_t>(n)]->pages) {
-          dev->StorePage(where.first, where.second, bytes);
-        }
-      }
-    };
-    job_spec.after_set = [&](sim::FpgaModel& fpga, std::size_t k) {
-      for (int n = 1; n <= simprog::kSockets; ++n) {
-        sim::NandChip* dev = fpga.Device(SocketToDut(n));
-        if (dev == nullptr) continue;
-        simprog::StoredDevice out;
-        out.factory_bad = fpga.Config().sockets[static_cast<std::size_t>(SocketToDut(n))].factory_bad;
-        out.mark_byte = fpga.Config().sockets[static_cast<std::size_t>(SocketToDut(n))].bad_mark_byte;
-        for (std::uint32_t b = 0; b < nanddev::kBlocks; ++b) {
-          for (std::uint32_t p = 0; p < nanddev::kPagesPerBlock; ++p) {
-            if (dev->IsStored(b, p)) out.pages.emplace(std::make_pair(b, p), dev->PageContents(b, p));
-          }
-        }
-        simprog::SaveStoredDevice(store_dirs[k], n, out);
-      }
-    };
-  }
+  UseStoredSets(stored, config, job_spec);
   sim::SimProgrammer prog(config);
   sim::JobRunner runner(prog);
   const std::vector<sim::JobResult> results = runner.RunSets(job_spec);
-  const bool several = results.size() > 1;
 
-  bool any_failed = false;
-  bool any_exception = false;
-  bool all_loaded = true;
+  const bool several = results.size() > 1;
+  Outcome outcome;
   nlohmann::json set_docs = nlohmann::json::array();
-  for (std::size_t k = 0; k < results.size(); ++k) {
-    const sim::JobResult& result = results[k];
-    if (several) std::printf("device set %zu: %s\n", k + 1, store_dirs[k].string().c_str());
-    for (const auto& line : result.event_log) std::printf("%s\n", line.c_str());
-    nlohmann::json sockets = nlohmann::json::array();
-    for (int n = 1; n <= simprog::kSockets; ++n) {
-      const auto& s = result.sockets[static_cast<std::size_t>(SocketToDut(n))];
-      if (!s.in_job) continue;
-      nlohmann::json js = {{"socket", n}, {"result", s.passed ? "pass" : "fail"}};
-      if (s.passed) {
-        std::printf("socket %d: PASS\n", n);
-      } else {
-        any_failed = true;
-        const char* op = s.failure ? sim::HostOpName(s.failure->op) : "job";
-        js["operation"] = op;
-        if (s.failure && s.failure->address_known) {
-          const std::uint32_t block = s.failure->address >> 12;
-          const std::uint32_t page = s.failure->address & 0xFFFu;
-          std::printf("socket %d: FAIL %s block %u page %u\n", n, op, block, page);
-          js["block"] = block;
-          js["page"] = page;
-        } else {
-          std::printf("socket %d: FAIL %s\n", n, op);
-        }
-      }
-      sockets.push_back(js);
-    }
-    nlohmann::json exception = nullptr;
-    if (result.exception) {
-      any_exception = true;
-      const HostError& e = *result.exception;
-      const char* file = e.file != nullptr ? e.file : "";
-      std::printf("exception %u at %s line %u: %s\n", e.code, file, static_cast<unsigned>(e.line), e.message);
-      exception = {{"code", e.code}, {"file", file}, {"line", e.line}, {"message", e.message}};
-    }
-    if (!result.loaded) all_loaded = false;
-    if (several) std::printf("device time: %s\n", DeviceTime(result.device_nanos).c_str());
-    nlohmann::json doc = {{"sockets", sockets}, {"exception", exception}, {"device_time_ns", result.device_nanos}};
-    if (several) doc = {{"devices", store_dirs[k].string()}, {"sockets", sockets}, {"exception", exception},
-                        {"device_time_ns", result.device_nanos}};
-    set_docs.push_back(doc);
-  }
+  for (std::size_t k = 0; k < results.size(); ++k) set_docs.push_back(ReportSet(results[k], k, stored, several, outcome));
   for (const auto& v : sim::Violations().Snapshot()) {
     std::printf("violation [%s] %s%s\n", v.kind.c_str(), v.warning ? "warning: " : "", v.text.c_str());
   }
   if (!several) std::printf("device time: %s\n", DeviceTime(results.front().device_nanos).c_str());
-
-  if (!setup.out.empty()) {
-    const std::filesystem::path dir(setup.out);
-    std::ofstream log(dir / "eventlog.txt");
-    for (const auto& result : results) {
-      for (const auto& line : result.event_log) log << line << "\n";
-    }
-    nlohmann::json doc = several ? nlohmann::json{{"device_sets", set_docs}} : set_docs.front();
-    if (sim::FpgaModel* fpga = prog.Fpga()) doc["fpga"] = FpgaCounts(*fpga);
-    std::ofstream(dir / "result.json") << doc.dump(2) << "\n";
-    if (reads) {
-      for (std::size_t k = 0; k < results.size(); ++k) {
-        // One file per device set when there are several.
-        const std::string name = several ? "read-" + std::to_string(k + 1) + ".bin" : "read.bin";
-        std::ofstream bin(dir / name, std::ios::binary | std::ios::trunc);
-        bin.write(reinterpret_cast<const char*>(results[k].read_data.data()),
-                  static_cast<std::streamsize>(results[k].read_data.size()));
-      }
-    }
-  }
-  if (any_exception || !all_loaded) return simprog::kExitException;
-  return any_failed ? simprog::kExitFail : simprog::kExitPass;
+  bool reads = false;
+  for (simprog::JobOp op : setup.ops) reads = reads || op == simprog::JobOp::kRead;
+  WriteOutFiles(setup.out, results, set_docs, reads, prog);
+  if (outcome.any_exception || !outcome.all_loaded) return simprog::kExitException;
+  return outcome.any_failed ? simprog::kExitFail : simprog::kExitPass;
 }
 
 SIMPROG_COMMAND(simprog::Command{

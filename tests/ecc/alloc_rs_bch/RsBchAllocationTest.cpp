@@ -12,6 +12,7 @@
 #include "ecc/Bch13.h"
 #include "ecc/BootRomBch.h"
 #include "ecc/BrcmBch14.h"
+#include "ecc/Crc.h"
 #include "ecc/IceraCodes.h"
 #include "ecc/Imx28Codes.h"
 #include "ecc/ImxNfcReedSolomon.h"
