@@ -139,20 +139,26 @@ std::vector<JobResult> JobRunner::RunSets(const JobSpec& job_spec) {
   // Set after Initialize: program and verify ranges go streamed.
   bool streamed = false;
   // One paged operation over [first, first + count) in host ranges.
+  // Past a whole image's end (and everywhere for a sparse one) program and
+  // verify send only the blocks selected for data: a scheme's own blocks,
+  // which read 0xFF.
+  const std::uint32_t whole_end = sparse ? 0 : image_blocks;
+  const std::uint32_t data_blocks = image_blocks == 0 ? 0 : kImageBlocks;
   auto ranges = [&](const char* name, std::uint32_t op, std::uint32_t first, std::uint32_t count, bool keep,
                     int (AlgImagePaging::*fn)(ImagePageInfo&)) {
     if (paged == nullptr) return false;
     // The ranges in ascending order: every block of [first, first + count)
-    // or, for a sparse image, the runs of blocks selected for data as the
-    // host holds the selection when the operation starts.
+    // up to the whole image's end, then the runs of blocks selected for data
+    // as the host holds the selection when the operation starts.
+    auto sent = [&](std::uint32_t b) { return keep || b < whole_end || host.Published(1, b); };
     std::vector<std::pair<std::uint32_t, std::uint32_t>> plan;
     for (std::uint32_t b = first; b < first + count;) {
-      if (sparse && !keep && !host.Published(1, b)) {
+      if (!sent(b)) {
         ++b;
         continue;
       }
       std::uint32_t n = 1;
-      while (n < per && b + n < first + count && (!sparse || keep || host.Published(1, b + n))) ++n;
+      while (n < per && b + n < first + count && sent(b + n)) ++n;
       plan.emplace_back(b, n);
       b += n;
     }
@@ -241,10 +247,10 @@ std::vector<JobResult> JobRunner::RunSets(const JobSpec& job_spec) {
             ok = step("BlankCheck", BLANK_CHECK, [&] { return flash->BlankCheck(); });
             break;
           case JobSpec::Op::kProgram:
-            ok = ranges("Program", PROGRAM, 0, image_blocks, false, &AlgImagePaging::Program);
+            ok = ranges("Program", PROGRAM, 0, data_blocks, false, &AlgImagePaging::Program);
             break;
           case JobSpec::Op::kVerify:
-            ok = ranges("Verify", VERIFY, 0, image_blocks, false, &AlgImagePaging::Verify);
+            ok = ranges("Verify", VERIFY, 0, data_blocks, false, &AlgImagePaging::Verify);
             break;
           case JobSpec::Op::kRead:
             ok = ranges("Read", kHostOpRead, read_first, read_count, true, &AlgImagePaging::Read);
@@ -253,9 +259,9 @@ std::vector<JobResult> JobRunner::RunSets(const JobSpec& job_spec) {
             ok = step("Erase", kHostOpErase, [&] { return flash->Erase(); }) && host.TakingPartMask() != 0 &&
                  step("BlankCheck", BLANK_CHECK, [&] { return flash->BlankCheck(); }) &&
                  host.TakingPartMask() != 0 &&
-                 ranges("Program", PROGRAM, 0, image_blocks, false, &AlgImagePaging::Program);
+                 ranges("Program", PROGRAM, 0, data_blocks, false, &AlgImagePaging::Program);
             if (ok && verify_after()) {
-              ok = ranges("Verify", PROG_VERIFY, 0, image_blocks, false, &AlgImagePaging::Verify);
+              ok = ranges("Verify", PROG_VERIFY, 0, data_blocks, false, &AlgImagePaging::Verify);
             }
             break;
         }
