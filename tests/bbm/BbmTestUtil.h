@@ -16,6 +16,7 @@ class TestScheme : public BadBlockMgr {
  public:
   using BadBlockMgr::BadBlockMgr;
   using BadBlockMgr::SkipTranslate;
+  using BadBlockMgr::SkipWalk;
   void BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) override {
     for (int d = 0; d < 4; ++d) out[d] = logical;
   }
