@@ -206,9 +206,12 @@ TEST(Registry, HoldsEveryRecordInLinkOrderWithDistinctIds) {
                                                           0xE9, 0xF8, 0xB,  0x10};
     // The Icera header schemes and the PocketMory scheme.
     static const std::set<std::uint32_t> kIceraPocketmory = {0x98, 0xF0, 0x6F};
+    // The MediaTek schemes built so far.
+    static const std::set<std::uint32_t> kMediaTek = {0x63, 0x9D, 0xEE};
     EXPECT_EQ(CtrOf(q) != nullptr, provided || kTableSkip.count(kRecords[i].id) != 0 ||
                                        kReservedArea.count(kRecords[i].id) != 0 ||
-                                       kIceraPocketmory.count(kRecords[i].id) != 0);
+                                       kIceraPocketmory.count(kRecords[i].id) != 0 ||
+                                       kMediaTek.count(kRecords[i].id) != 0);
     // Any other query is refused and writes nothing.
     for (int other : {4, 5, -1, 255}) {
       void* out = &seen;
