@@ -43,6 +43,9 @@ TEST(SimprogSchemes, ListsEveryRecordInRegistryOrder) {
   // The Icera and PocketMory schemes, counted apart.
   const std::set<std::string> icera_pocketmory = {"0x98", "0xF0", "0x6F"};
   int icera_pocketmory_provided = 0;
+  // The MediaTek schemes, counted apart.
+  const std::set<std::string> mediatek = {"0x63", "0x9D", "0xEE"};
+  int mediatek_provided = 0;
   for (const auto& line : lines) {
     ids.insert(line.substr(0, line.find(' ')));
     if (line.ends_with("\" provided")) {
@@ -58,6 +61,10 @@ TEST(SimprogSchemes, ListsEveryRecordInRegistryOrder) {
         ++icera_pocketmory_provided;
         continue;
       }
+      if (mediatek.count(line.substr(0, line.find(' '))) != 0) {
+        ++mediatek_provided;
+        continue;
+      }
       ++provided;
     } else {
       EXPECT_TRUE(line.ends_with("\" not provided")) << line;
@@ -70,6 +77,7 @@ TEST(SimprogSchemes, ListsEveryRecordInRegistryOrder) {
   // The three base schemes, the thirteen multi-partition schemes, the
   // twenty skip variants and the three XSR reserved-area schemes.
   EXPECT_EQ(provided, 39);
+  EXPECT_EQ(mediatek_provided, 3);
   EXPECT_EQ(lines[9], "0x3C \"Skip with Specail Bad Block Mark\" provided");
   EXPECT_EQ(lines[123], "0x116 \"Skip With 3 ByteECC\" provided");
   EXPECT_EQ(lines[16], "0x1A \"Qualcomm Multiple Partition style\" provided");
