@@ -322,6 +322,18 @@ TEST(FtfLayout, CodeAreaMayNotReachTheFileSystemArea) {
   }
 }
 
+TEST(FtfLayout, BlocksInFrontOfTheFileSystemStayInFrontOfIt) {
+  // No code partition: the blocks in front of the file system are laid out
+  // by skipping all the same; a bad one takes the last of them into region
+  // 0, onto its pattern block.
+  Job job({{64, 256, 0, 2}}, {0, 1}, 67);
+  ASSERT_TRUE(mtktest::Scan(job.driver, {{}, {10}}));
+  EXPECT_TRUE(mtktest::Logged(job.host(), "Code area runs into FS area on DUT3 "));
+  EXPECT_EQ(job.host().FailedMask(), 0x2);
+  EXPECT_EQ(mtktest::Translate(job.driver, 63)[0], 63u);
+  EXPECT_FALSE(job.driver.Destroy().exception);
+}
+
 // Settings refused in Initialize, each at the first value refused, and the
 // last value accepted beside it.
 struct SettingCase {
