@@ -44,20 +44,10 @@ struct Job {
   std::uint32_t Phys(int dut, std::uint32_t logical) { return mtktest::Translate(driver, logical)[dut]; }
 };
 
-// FOTA page 1 of a socket: the count, the entries of partitions 3 and 4,
-// 0xFF at 128 to 143, zeros to 267 and the 32-bit sum of bytes 0 to 267.
+// FOTA page 1 of a socket with partitions 3 and 4 as entries.
 Bytes FotaPage1(const Bytes& image, std::uint32_t p3_first, std::uint32_t p3_last, std::uint32_t p3_end,
                 std::uint32_t p4_first, std::uint32_t p4_last) {
-  Bytes page = image;
-  mtktest::Put32(page, 4, 2);
-  const std::uint32_t entries[] = {p3_first, p3_last, p3_end, p4_first, p4_last, p4_last};
-  for (int i = 0; i < 6; ++i) mtktest::Put32(page, 8 + 4 * i, entries[i]);
-  std::fill(page.begin() + 32, page.begin() + 128, 0);
-  std::fill(page.begin() + 128, page.begin() + 144, 0xFF);
-  std::fill(page.begin() + 144, page.begin() + 268, 0);
-  std::uint32_t sum = 0;
-  for (int w = 0; w < 67; ++w) sum += mtktest::Get32(page, 4 * w);
-  mtktest::Put32(page, 268, sum);
+  Bytes page = mtktest::RefFotaPage1(image, 2, {{p3_first, p3_last, p3_end}, {p4_first, p4_last, p4_last}});
   mtktest::RefSpare(page, false, 0);
   return page;
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -150,6 +152,26 @@ inline void RefSpareV2(Bytes& page, bool pattern) {
       std::memcpy(page.data() + chunk + 14, code.data(), 2);
     }
   }
+}
+
+// FOTA header page 1 over the image's page: the count at byte 4, then the
+// 12-byte entries (first, last, end block) of partitions 3 on from byte 8,
+// those of partitions 13 to 16 from byte 144 behind 16 bytes of 0xFF, zeros
+// for the partitions without one and up to byte 267, and the 32-bit sum of
+// the words at bytes 0 to 267 (the image's bytes 0 to 3 among them). The
+// spare is the caller's.
+inline Bytes RefFotaPage1(Bytes page, std::uint32_t count, const std::vector<std::array<std::uint32_t, 3>>& entries) {
+  Put32(page, 4, count);
+  for (std::size_t q = 2; q < 16; ++q) {
+    const std::size_t at = q < 12 ? 8 + 12 * (q - 2) : 144 + 12 * (q - 12);
+    for (std::size_t i = 0; i < 3; ++i) Put32(page, at + 4 * i, q - 2 < entries.size() ? entries[q - 2][i] : 0);
+  }
+  std::fill(page.begin() + 128, page.begin() + 144, 0xFF);
+  std::fill(page.begin() + 192, page.begin() + 268, 0);
+  std::uint32_t sum = 0;
+  for (std::size_t w = 0; w < 67; ++w) sum += Get32(page, 4 * w);
+  Put32(page, 268, sum);
+  return page;
 }
 
 // ---- Runs on the scheme driver ----
