@@ -244,15 +244,30 @@ TEST(Fdm45, BlocksBetweenAPartitionAndAFixedOneMayNotMeetIt) {
   EXPECT_FALSE(job.driver.Destroy().exception);
 }
 
-TEST(Fdm45, AStopAnswerToTheFixedPartitionReport) {
-  Job job;
-  ASSERT_FALSE(job.driver.SetUp().exception);
-  job.driver.SetFactoryBad(2, mtktest::Range(101, 132));
-  job.host().AnswerZeroAtReport(1);
-  EXPECT_TRUE(mtktest::RaisedWith(job.driver.ReportBadBlocks(), 553,
-                                  "unexpected number or position of bad blocks see eventlog", "..\\stdnand.cpp"));
-  EXPECT_TRUE(mtktest::Logged(job.host(), "Not enough blocks in partition 3 on DUT2 "));
-  EXPECT_FALSE(job.driver.Destroy().exception);
+TEST(Fdm45, AStopAnswerToItsSocketReports) {
+  std::vector<Part> gap = kParts;
+  gap[1].size = 90;
+  struct Case {
+    const char* name;
+    std::vector<Part> parts;
+    std::vector<std::uint32_t> bad;  // DUT 2's
+    std::string line;
+  } cases[] = {
+      {"partition runs into the next", kParts, mtktest::Range(101, 132), "Not enough blocks in partition 3 on DUT2 "},
+      {"blocks meet", gap, {}, "Blocks 94 and 100 both map to block 94 on DUT4 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Job job(c.parts);
+    ASSERT_FALSE(job.driver.SetUp().exception);
+    job.driver.SetFactoryBad(2, c.bad);
+    job.host().AnswerZeroAtReport(1);
+    EXPECT_TRUE(mtktest::RaisedWith(job.driver.ReportBadBlocks(), 553,
+                                    "unexpected number or position of bad blocks see eventlog", "..\\stdnand.cpp"));
+    EXPECT_TRUE(mtktest::Logged(job.host(), c.line));
+    EXPECT_EQ(job.host().Reports().size(), 1u);
+    EXPECT_FALSE(job.driver.Destroy().exception);
+  }
 }
 
 }  // namespace

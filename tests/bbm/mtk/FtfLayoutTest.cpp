@@ -306,6 +306,25 @@ TEST(FtfLayout, FileSystemAreaAllowance) {
   }
 }
 
+TEST(FtfLayout, ARegionWithoutAGoodBlockFailsThatSocket) {
+  // Region 0 (64 to 319) wholly bad on socket 3, within the file-system
+  // allowance: it has no block for its pattern. With one good block left
+  // the pattern takes it and the file-system blocks go to region 1.
+  for (const std::uint32_t good : {0u, 1u}) {
+    SCOPED_TRACE(good);
+    Job job({{0, 4, 1, 0}, {4, 4, 1, 1}, {64, 512, 0, 10}}, mtktest::Range(0, 10));
+    job.driver.Opts().params = bbmtest::DeviceParams(128, 600);
+    ASSERT_TRUE(mtktest::Scan(job.driver, {{}, mtktest::Range(64 + good, 320)}));
+    EXPECT_EQ(mtktest::Logged(job.host(), "No good block in region 0 on DUT3 "), good == 0);
+    EXPECT_EQ(job.host().FailedMask(), good == 0 ? 0x2 : 0);
+    EXPECT_EQ(mtktest::Translate(job.driver, 74)[1], good == 0 ? 4095u : 64u);
+    if (good == 1) {
+      EXPECT_EQ(mtktest::Translate(job.driver, 64)[1], 321u);
+    }
+    EXPECT_FALSE(job.driver.Destroy().exception);
+  }
+}
+
 TEST(FtfLayout, CodeAreaMayNotReachTheFileSystemArea) {
   // Partition 2 ends at 64 = the file system's first block (at 64) or one
   // in front of it (at 65); one bad code block moves its last block up.
@@ -488,10 +507,12 @@ TEST(FtfLayout, AStopAnswerToASocketReportEndsTheScan) {
       {"file-system allowance", {{0, 4, 1}, {64, 256, 0, 243}}, {}, 308, {100, 101}, "Found too many bad blocks"},
       {"code area", {{0, 4, 1}, {4, 60, 1, 1}, {64, 256, 0, 2}}, {0, 1}, 67, {10}, "Code area runs into FS area"},
       {"file-system block", kParts, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9999}, 76, {}, "FS block 9 does not fit"},
+      {"region without a good block", kParts, kTable, 76, mtktest::Range(64, 320), "No good block in region 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Job job(c.parts, c.table, c.table_block);
+    job.driver.Opts().params = bbmtest::DeviceParams(128, 600);
     ASSERT_FALSE(job.driver.SetUp().exception);
     job.driver.SetFactoryBad(1, c.bad);
     job.host().AnswerZeroAtReport(1);
