@@ -181,6 +181,13 @@ void BBMgr_MTK_FDM45::WriteNewSpare(std::uint8_t* page, bool pattern, std::uint3
   }
 }
 
+bool BBMgr_MTK_FDM45::SparesFit() const {
+  // "Version" may choose either layout.
+  return BBMgr_MtkFtfLayout::SparesFit() &&
+         bbm::mtk::Fits(bbm::mtk::SpareLayoutV2{m_page_size == 2048 ? 4u : 1u, true}, m_mainarea_sz_bytes,
+                        m_spare_sz_bytes);
+}
+
 void BBMgr_MTK_FDM45::SetSpareAreaValues_Ver2(std::uint8_t* page, std::uint8_t* spare, bool pattern,
                                               std::uint32_t value) {
   (void)value;  // the layout holds no value

@@ -47,6 +47,7 @@ class BBMgr_MTK_FDM45 : public BBMgr_MtkFtfLayout {
   void WriteStartTable(int d, std::uint8_t* page) override;
   bool WriteHeaderPage(int d, std::uint32_t index, std::uint8_t* page) override;
   void WriteNewSpare(std::uint8_t* page, bool pattern, std::uint32_t value) override;
+  bool SparesFit() const override;
 
  private:
   bool SkippedCodeArea() const { return (m_FeatureSet & 1u) != 0; }

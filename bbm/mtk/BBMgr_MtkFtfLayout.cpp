@@ -104,13 +104,7 @@ void BBMgr_MtkFtfLayout::ReadPartition(int n) {
 void BBMgr_MtkFtfLayout::Initialize() {
   BBMgr_Qualcomm::Initialize();
   // Every page this layout rewrites holds its fields and its spare.
-  const std::uint32_t main = m_mainarea_sz_bytes;
-  const std::uint32_t spare = m_spare_sz_bytes;
-  if (!bbm::mtk::Fits(LayoutFor(m_page_size, false), main, spare) ||
-      !bbm::mtk::Fits(LayoutFor(m_page_size, true), main, spare) ||
-      !bbm::mtk::Fits(bbm::mtk::SpareLayoutV2{m_page_size == 2048 ? 4u : 1u, true}, main, spare)) {
-    bbm::mpf::RaiseRuntime(m_flashapi_p, "Not supported NAND GEOMETRY ", __LINE__, m_policy.file);
-  }
+  if (!SparesFit()) bbm::mpf::RaiseRuntime(m_flashapi_p, "Not supported NAND GEOMETRY ", __LINE__, m_policy.file);
   for (int n = 0; n < kPartitions; ++n) {
     ReadPartition(n);
     if (m_PartStart[n] != kNoPartition && m_PartStart[n] > m_dev_blocks) {
@@ -498,6 +492,11 @@ void BBMgr_MtkFtfLayout::WriteStartTable(int d, std::uint8_t* page) {
 bool BBMgr_MtkFtfLayout::WriteHeaderPage(int d, std::uint32_t index, std::uint8_t* page) {
   (void)d, (void)index, (void)page;
   return true;
+}
+
+bool BBMgr_MtkFtfLayout::SparesFit() const {
+  return bbm::mtk::Fits(LayoutFor(m_page_size, false), m_mainarea_sz_bytes, m_spare_sz_bytes) &&
+         bbm::mtk::Fits(LayoutFor(m_page_size, true), m_mainarea_sz_bytes, m_spare_sz_bytes);
 }
 
 void BBMgr_MtkFtfLayout::WriteNewSpare(std::uint8_t* page, bool pattern, std::uint32_t value) {

@@ -111,8 +111,10 @@ class BBMgr_MtkFtfLayout : public BBMgr_Qualcomm {
   virtual void WriteStartTable(int d, std::uint8_t* page);
   // A header page of the scheme's own; false when it keeps the image's spare.
   virtual bool WriteHeaderPage(int d, std::uint32_t index, std::uint8_t* page);
-  // A new spare for a rewritten page.
+  // A new spare for a rewritten page, and whether the scheme's spare
+  // layouts fit this page.
   virtual void WriteNewSpare(std::uint8_t* page, bool pattern, std::uint32_t value);
+  virtual bool SparesFit() const;
 
   // ---- For the hooks ----
   // A required key "MTK Partition <n+1> <what>".

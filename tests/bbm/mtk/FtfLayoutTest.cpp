@@ -168,6 +168,64 @@ TEST(FtfLayout, ForwardsTheMediaTekCode) {
   EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin()));
 }
 
+TEST(FtfLayout, PagesOfOneSector) {
+  // A main area of 512 words: one sector, its code at spare 8 and the check
+  // sum in the last word on ordinary pages, at spare 0 with the value at
+  // spare 12 on pattern pages.
+  constexpr std::uint32_t kBytes = 528;
+  auto p = bbmtest::DeviceParams(128);
+  p.page_size = 512;
+  p.spare_size = 16;
+  SchemeDriver driver;
+  driver.Opts().scheme_id = 0x63;
+  driver.Opts().params = p;
+  mtktest::SetPartitions(driver.Host(), kParts);
+  Bytes image = bbmtest::PatternImage(77, 64, kBytes);
+  for (std::uint32_t k = 0; k < 10; ++k) mtktest::Put32(image, 76 * 64 * kBytes + 4 * k, k);
+  driver.SetImage(image);
+  ASSERT_TRUE(mtktest::Run(driver));
+  Bytes boot = bbmtest::PatternPage(0, 0, kBytes);
+  for (int c = 0; c < 8; ++c) {
+    for (std::uint32_t q = 1; q <= 6; ++q) mtktest::Put16(boot, 50 + 14 * c + 2 * (q - 1), q < 4 ? q : 0);
+  }
+  const auto code = ecc_ref::GetECCVal(mtktest::Sector(boot, 0, 512));
+  std::memcpy(boot.data() + 512 + 8, code.data(), 4);
+  mtktest::RefCheckSum(boot, 512);
+  EXPECT_EQ(mtktest::At(driver, 0, 0, 0), boot);
+  Bytes pattern = bbmtest::PatternPage(74, 0, kBytes);
+  mtktest::Put32(pattern, 64, 12);
+  mtktest::Put32(pattern, 320, 12);
+  const auto pcode = ecc_ref::GetECCVal(mtktest::Sector(pattern, 0, 512));
+  std::memcpy(pattern.data() + 512, pcode.data(), 4);
+  mtktest::Put32(pattern, 512 + 12, 12);
+  EXPECT_EQ(mtktest::At(driver, 0, 64, 0), pattern);
+  EXPECT_FALSE(driver.Destroy().exception);
+}
+
+TEST(FtfLayout, RefusesAPageItsSparesDoNotFit) {
+  // 512 words with 8 spare words: the pattern layout's value does not fit.
+  for (const std::uint32_t id : {0x63u, 0x9Du}) {
+    for (const std::uint32_t spare : {16u, 8u}) {
+      SCOPED_TRACE(std::to_string(id) + " " + std::to_string(spare));
+      auto p = bbmtest::DeviceParams();
+      p.page_size = 512;
+      p.spare_size = spare;
+      SchemeDriver driver;
+      driver.Opts().scheme_id = id;
+      driver.Opts().params = p;
+      mtktest::SetPartitions(driver.Host(), kParts, id == 0x9D);
+      const auto r = driver.SetUp();
+      if (spare == 16) {
+        EXPECT_FALSE(r.exception) << r.error.message;
+      } else {
+        EXPECT_TRUE(mtktest::RaisedWith(r, 553, "Not supported NAND GEOMETRY ",
+                                        id == 0x63 ? "..\\BBMgr_MTK" : "..\\BBMgr_MTK_FDM45"));
+      }
+      EXPECT_FALSE(driver.Destroy().exception);
+    }
+  }
+}
+
 // Where the file-system blocks land in region 0 (first block 64) of a clean
 // socket and of one with bad blocks, for tables that test the placement.
 struct Placement {
