@@ -1,5 +1,6 @@
-// One fuzz input's run of a registered scheme: a fresh simulated host,
-// registered with the services for this input only, the scheme constructed
+// One fuzz input's run of a registered scheme: a fresh simulated host (the
+// fuzz targets' HostRig), registered with the services for this input
+// only, the scheme constructed
 // through the registry and destroyed with DeleteObj, and the phases of a
 // job called as the device algorithm calls them, each as one host call.
 //
@@ -27,16 +28,9 @@
 #include <vector>
 
 #include "bbm/BadBlockMgr.h"
+#include "fuzz/FuzzRig.h"
+#include "platform/ose/ose.h"
 #include "tests/support/LayoutCheck.h"
-
-namespace sim {
-class PlainRegisters;
-class SimHost;
-}  // namespace sim
-
-namespace ose {
-class DebugCapture;
-}
 
 namespace fuzzrig {
 
@@ -50,9 +44,9 @@ class SchemeRig {
   SchemeRig(const SchemeRig&) = delete;
   SchemeRig& operator=(const SchemeRig&) = delete;
 
-  sim::SimHost& Host();
+  sim::SimHost& Host() { return rig_->host; }
   // This device's geometry unless changed before SetUp.
-  BadBlockMgr::BB_SCHEME_PARAMS& Params() { return params_; }
+  BadBlockMgr::BB_SCHEME_PARAMS& Params() { return rig_->params; }
   // The raise codes that may end a phase.
   void AllowCodes(std::initializer_list<std::uint32_t> codes) { allowed_ = codes; }
   // Image bytes at a byte offset over an image of 0xFF; the host serves the
@@ -81,14 +75,11 @@ class SchemeRig {
   bool Phase(std::uint32_t op, const std::function<void()>& fn);
   void WalkPage(std::uint32_t block, std::uint32_t page);
 
-  std::unique_ptr<sim::PlainRegisters> regs_;
-  std::unique_ptr<sim::SimHost> host_;
-  std::unique_ptr<ose::DebugCapture> debug_;
-  BadBlockMgr::BB_SCHEME_PARAMS params_{};
+  std::unique_ptr<HostRig> rig_;
+  ose::DebugCapture debug_;  // the schemes' traces, kept off stderr
   std::vector<std::uint32_t> allowed_;
   BadBlockMgr* scheme_ = nullptr;
-  int pool_blocks_before_ = 0;
-  std::uint32_t pool_bytes_before_ = 0;
+  Held before_{};
   bbmtest::LayoutCheck layout_;
   std::vector<std::uint8_t> page_;
 };
