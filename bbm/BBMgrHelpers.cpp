@@ -118,27 +118,31 @@ void BadBlockMgr::BBTable_Flexmemcpy(std::uint8_t* dst, std::uint8_t* src, std::
   }
 }
 
+std::uint64_t BadBlockMgr::SkipWalk(int d, std::uint32_t logical, std::uint32_t from) const {
+  const std::uint32_t n = ListedCount(d);
+  const BadBlkTable* list = m_bad_blk_table[d];
+  // Count the listed blocks in [lo, candidate]; the next window is the
+  // stretch the count added. Counting by windows is right for any order.
+  std::uint64_t lo = from;
+  std::uint64_t candidate = logical;
+  for (;;) {
+    std::uint64_t count = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if (list[i].blk >= lo && list[i].blk <= candidate) ++count;
+    }
+    if (count == 0) return candidate;
+    lo = candidate + 1;
+    candidate += count;
+  }
+}
+
 void BadBlockMgr::SkipTranslate(std::uint32_t logical, std::uint32_t* out, std::uint32_t from,
                                 std::uint16_t line, const char* file) {
   for (int d = 0; d < kSockets; ++d) out[d] = logical;
   std::uint16_t active = 0;
   bool active_read = false;
   for (int d = 0; d < kSockets; ++d) {
-    const std::uint32_t n = ListedCount(d);
-    const BadBlkTable* list = m_bad_blk_table[d];
-    // Count the listed blocks in [lo, candidate]; the next window is the
-    // stretch the count added. Counting by windows is right for any order.
-    std::uint64_t lo = from;
-    std::uint64_t candidate = logical;
-    for (;;) {
-      std::uint64_t count = 0;
-      for (std::uint32_t i = 0; i < n; ++i) {
-        if (list[i].blk >= lo && list[i].blk <= candidate) ++count;
-      }
-      if (count == 0) break;
-      lo = candidate + 1;
-      candidate += count;
-    }
+    const std::uint64_t candidate = SkipWalk(d, logical, from);
     if (candidate >= m_dev_blocks) {
       if (!active_read) {
         if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();

@@ -296,6 +296,11 @@ class BadBlockMgr {
   // the job the result stays in out[d] (0xFFFFFFFF when it does not fit).
   void SkipTranslate(std::uint32_t logical, std::uint32_t* out, std::uint32_t from,
                      std::uint16_t line, const char* file);
+  // The walk of SkipTranslate for socket d alone, with no range check: the
+  // (logical - from + 1)-th block from `from` that socket d does not list,
+  // in 64 bits, so that a result past the device shows as it is. For the
+  // layouts that place blocks by skipping and check the result themselves.
+  std::uint64_t SkipWalk(int d, std::uint32_t logical, std::uint32_t from) const;
   // Listed entries of socket d that are in use.
   std::uint32_t ListedCount(int d) const;
   // The default bad-block check of BadBlocksReadNotify: a socket whose list

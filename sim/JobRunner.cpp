@@ -75,11 +75,13 @@ class JobRun {
   bool Ranges(const char* name, std::uint32_t op, std::uint32_t first, std::uint32_t count, bool keep,
               int (AlgImagePaging::*fn)(ImagePageInfo&));
   // The ranges in ascending order: every block of [first, first + count)
-  // or, for a sparse image, the runs of blocks selected for data as the
-  // host holds the selection when the operation starts.
+  // up to the whole image's end, then the runs of blocks selected for data
+  // as the host holds the selection when the operation starts.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> PlanRanges(std::uint32_t first, std::uint32_t count,
                                                                   bool keep) const;
   bool RunOperation(JobSpec::Op op);
+  // Blocks program and verify walk: the whole device once there is an image.
+  std::uint32_t DataBlocks() const;
   bool VerifyAfterProgramming();
   // A set the job ended before: its devices go in and out untouched.
   void SkipSet(std::size_t k);
@@ -214,13 +216,18 @@ bool JobRun::Step(const char* name, std::uint32_t op, Fn fn) {
 std::vector<std::pair<std::uint32_t, std::uint32_t>> JobRun::PlanRanges(std::uint32_t first, std::uint32_t count,
                                                                         bool keep) const {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> plan;
+  // Past a whole image's end (and everywhere for a sparse one) program and
+  // verify send only the blocks selected for data: a scheme's own blocks,
+  // which read 0xFF.
+  const std::uint32_t whole_end = sparse_ ? 0 : image_blocks_;
+  auto sent = [&](std::uint32_t b) { return keep || b < whole_end || host_.Published(1, b); };
   for (std::uint32_t b = first; b < first + count;) {
-    if (sparse_ && !keep && !host_.Published(1, b)) {
+    if (!sent(b)) {
       ++b;
       continue;
     }
     std::uint32_t n = 1;
-    while (n < per_ && b + n < first + count && (!sparse_ || keep || host_.Published(1, b + n))) ++n;
+    while (n < per_ && b + n < first + count && sent(b + n)) ++n;
     plan.emplace_back(b, n);
     b += n;
   }
@@ -258,6 +265,8 @@ bool JobRun::Ranges(const char* name, std::uint32_t op, std::uint32_t first, std
   return true;
 }
 
+std::uint32_t JobRun::DataBlocks() const { return image_blocks_ == 0 ? 0 : kImageBlocks; }
+
 bool JobRun::VerifyAfterProgramming() {
   std::uint32_t value = 0;
   return host_.SFValueGet("Verify After Programming", &value) != 0 && value == 1;
@@ -293,18 +302,18 @@ bool JobRun::RunOperation(JobSpec::Op op) {
     case JobSpec::Op::kBlank:
       return Step("BlankCheck", BLANK_CHECK, [&] { return flash_->BlankCheck(); });
     case JobSpec::Op::kProgram:
-      return Ranges("Program", PROGRAM, 0, image_blocks_, false, &AlgImagePaging::Program);
+      return Ranges("Program", PROGRAM, 0, DataBlocks(), false, &AlgImagePaging::Program);
     case JobSpec::Op::kVerify:
-      return Ranges("Verify", VERIFY, 0, image_blocks_, false, &AlgImagePaging::Verify);
+      return Ranges("Verify", VERIFY, 0, DataBlocks(), false, &AlgImagePaging::Verify);
     case JobSpec::Op::kRead:
       return Ranges("Read", kHostOpRead, read_first_, read_count_, true, &AlgImagePaging::Read);
     case JobSpec::Op::kProgramJob: {
       bool ok = Step("Erase", kHostOpErase, [&] { return flash_->Erase(); }) && host_.TakingPartMask() != 0 &&
                 Step("BlankCheck", BLANK_CHECK, [&] { return flash_->BlankCheck(); }) &&
                 host_.TakingPartMask() != 0 &&
-                Ranges("Program", PROGRAM, 0, image_blocks_, false, &AlgImagePaging::Program);
+                Ranges("Program", PROGRAM, 0, DataBlocks(), false, &AlgImagePaging::Program);
       if (ok && VerifyAfterProgramming()) {
-        ok = Ranges("Verify", PROG_VERIFY, 0, image_blocks_, false, &AlgImagePaging::Verify);
+        ok = Ranges("Verify", PROG_VERIFY, 0, DataBlocks(), false, &AlgImagePaging::Verify);
       }
       return ok;
     }

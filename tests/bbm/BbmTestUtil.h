@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "SchemeDriver.h"
 #include "bbm/BadBlockMgr.h"
@@ -16,6 +17,7 @@ class TestScheme : public BadBlockMgr {
  public:
   using BadBlockMgr::BadBlockMgr;
   using BadBlockMgr::SkipTranslate;
+  using BadBlockMgr::SkipWalk;
   void BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) override {
     for (int d = 0; d < 4; ++d) out[d] = logical;
   }
@@ -30,6 +32,26 @@ template <class T>
 T* Build(SchemeDriver& driver, BadBlockMgr::BB_SCHEME_PARAMS p) {
   p.flashapi_p = &driver.Host();
   return static_cast<T*>(BadBlockMgr::Place<T>(&p));
+}
+
+// Set-up, then the scan with these factory bad blocks (per DUT); false when
+// either raised.
+inline bool SetUpAndScan(SchemeDriver& driver, const std::vector<std::vector<std::uint32_t>>& bad = {}) {
+  const auto r = driver.SetUp();
+  EXPECT_FALSE(r.exception) << r.error.message;
+  if (r.exception) return false;
+  for (std::size_t d = 0; d < bad.size(); ++d) driver.SetFactoryBad(static_cast<int>(d), bad[d]);
+  const auto s = driver.ReportBadBlocks();
+  EXPECT_FALSE(s.exception) << s.error.message;
+  return !s.exception;
+}
+
+// The same, then a program.
+inline bool SetUpScanAndProgram(SchemeDriver& driver, const std::vector<std::vector<std::uint32_t>>& bad = {}) {
+  if (!SetUpAndScan(driver, bad)) return false;
+  const auto p = driver.Program();
+  EXPECT_FALSE(p.exception) << p.error.message;
+  return !p.exception;
 }
 
 // Runs fn as one host call.

@@ -298,4 +298,33 @@ TEST(Helpers, SkipTranslationRangeCheckSparesSocketsOutOfTheJob) {
   EXPECT_EQ(out[0], 8u);
 }
 
+TEST(Helpers, SkipWalkGivesThePlaceWithoutARangeCheck) {
+  auto p = bbmtest::DeviceParams();
+  p.dev_blocks = 10;
+  p.blk_bad_max = 4;
+  Fixture f(p);
+  ASSERT_FALSE(Call(f.driver, [&] { f.s->Initialize(); }).exception);
+  f.s->NewDevicesNotify();
+  // Out of order on purpose: the walk counts by windows.
+  for (std::uint32_t b : {9u, 3u, 4u}) f.s->ReportBadBlock(0x1, b);
+  struct Case {
+    std::uint32_t logical, from;
+    std::uint64_t place;
+  } cases[] = {
+      {2, 0, 2},   // below the bad blocks
+      {3, 0, 5},   // two in a row passed over
+      {6, 0, 8},
+      {7, 0, 10},  // past the device, with DUT 0 taking part: no raise
+      {8, 0, 11},
+      {4, 4, 5},   // counted from a listed block
+      {1, 5, 1},   // below the lower bound: nothing counted
+  };
+  for (const Case& c : cases) {
+    std::uint64_t got = 0;
+    ASSERT_FALSE(Call(f.driver, [&] { got = f.s->SkipWalk(0, c.logical, c.from); }).exception);
+    EXPECT_EQ(got, c.place) << c.logical << " from " << c.from;
+    EXPECT_EQ(f.s->SkipWalk(1, c.logical, c.from), c.logical) << "DUT 1 lists nothing";
+  }
+}
+
 }  // namespace

@@ -45,7 +45,9 @@ std::vector<std::uint8_t> PatternImage(std::uint32_t blocks, std::uint32_t blk_p
 }
 
 SchemeDriver::SchemeDriver()
-    : rig_(std::make_unique<testsupport::HostRig>()), host_(&rig_->host) {
+    : rig_(std::make_unique<testsupport::HostRig>()),
+      host_(&rig_->host),
+      layout_([](const std::string& fault) { ADD_FAILURE() << fault; }) {
   LM_Phapi::LMRegisterAPI(host_);
 }
 
@@ -80,6 +82,7 @@ void SchemeDriver::SetFactoryBad(int dut, std::vector<std::uint32_t> blocks) {
 SchemeDriver::Result SchemeDriver::SetUp() {
   params_ = opts_.params;
   params_.flashapi_p = host_;
+  layout_.SetDevice(params_.dev_blocks, PageBytes(), params_.bus_bits / 8u);
   pool_blocks_before_ = LM_Phapi::PoolBlocksHeld();
   pool_bytes_before_ = LM_Phapi::PoolBytesUsed();
   live_allocations_before_ = host_->LiveAllocations();
@@ -277,10 +280,7 @@ bool SchemeDriver::ProgramBlock(std::uint32_t block, ImagePageInfo& info, Expect
   }
   std::uint32_t phys[4] = {};
   Translate(block, phys);
-  const std::uint32_t word_bytes = params_.bus_bits / 8u;
-  // Each fault is reported once per block (and socket), not once per page.
-  bool mode_reported = false, length_reported = false;
-  unsigned outside_reported = 0, twice_reported = 0;
+  layout_.BeginBlock(block, phys);
   for (std::uint32_t page = 0; page < params_.blk_pages; ++page) {
     Note("NumWordsProgPerPageGet");
     const std::uint32_t words = scheme_->NumWordsProgPerPageGet(block, page);
@@ -295,49 +295,10 @@ bool SchemeDriver::ProgramBlock(std::uint32_t block, ImagePageInfo& info, Expect
       const int per_block = scheme_->TotallyErrorBitsAllowedInBlock(static_cast<int>(block));
       allowances_.push_back({block, page, per_sector, per_block});
     }
-    if (mode != BadBlockMgr::DATA_MODE_ALL_DUTS && mode != BadBlockMgr::DATA_MODE_PER_DUT) {
-      if (!mode_reported) {
-        ADD_FAILURE() << "data mode " << static_cast<int>(mode) << " for block " << block
-                      << " page " << page;
-      }
-      mode_reported = true;
-      continue;
-    }
-    const std::uint64_t bytes = static_cast<std::uint64_t>(words) * word_bytes;
-    if (bytes > PageBytes()) {
-      if (!length_reported) {
-        ADD_FAILURE() << "page of " << words << " words for block " << block << " page " << page
-                      << " is longer than the device's page";
-      }
-      length_reported = true;
-      continue;
-    }
-    const std::uint8_t taking_part = host_->TakingPartMask();
-    for (int d = 0; d < 4; ++d) {
-      if (!(taking_part & (1u << d))) continue;
-      const std::uint8_t* p = mode == BadBlockMgr::DATA_MODE_ALL_DUTS ? data[0] : data[d];
-      if (!p) continue;
-      if (phys[d] >= params_.dev_blocks) {
-        if (!(outside_reported & (1u << d))) {
-          ADD_FAILURE() << "DUT " << d << ": logical block " << block << " translates to "
-                        << phys[d] << ", outside the device, and gets page data";
-        }
-        outside_reported |= 1u << d;
-        continue;
-      }
-      if (!verify) {
-        auto [it, fresh] = phys_owner_[d].emplace(phys[d], block);
-        if (!fresh && it->second != block) {
-          if (!(twice_reported & (1u << d))) {
-            ADD_FAILURE() << "DUT " << d << ": logical blocks " << it->second << " and " << block
-                          << " both reach physical block " << phys[d];
-          }
-          twice_reported |= 1u << d;
-          continue;
-        }
-      }
-      into[d][{phys[d], page}] = std::vector<std::uint8_t>(p, p + bytes);
-    }
+    layout_.Page(page, words, mode, data, host_->TakingPartMask(), !verify,
+                 [&](int d, std::uint32_t physical, const std::uint8_t* p, std::uint64_t bytes) {
+                   into[d][{physical, page}] = std::vector<std::uint8_t>(p, p + bytes);
+                 });
   }
   return true;
 }
@@ -386,9 +347,7 @@ SchemeDriver::Result SchemeDriver::Program() {
 }
 
 std::optional<std::uint32_t> SchemeDriver::LogicalAt(int dut, std::uint32_t physical) const {
-  auto it = phys_owner_[dut].find(physical);
-  if (it == phys_owner_[dut].end()) return std::nullopt;
-  return it->second;
+  return layout_.LogicalAt(dut, physical);
 }
 
 SchemeDriver::Result SchemeDriver::Verify() {

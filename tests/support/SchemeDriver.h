@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "HostFixture.h"
+#include "LayoutCheck.h"
 #include "bbm/BadBlockMgr.h"
 #include "sim/host/PlainRegisters.h"
 #include "sim/host/SimHost.h"
@@ -164,6 +165,7 @@ class SchemeDriver {
 
   std::unique_ptr<testsupport::HostRig> rig_;
   sim::SimHost* host_ = nullptr;
+  LayoutCheck layout_;
   Options opts_;
   BadBlockMgr::BB_SCHEME_PARAMS params_{};
   BadBlockMgr* scheme_ = nullptr;
@@ -180,7 +182,6 @@ class SchemeDriver {
   std::vector<std::uint8_t> info_;
   int mark_bad_answer_ = 0;
   std::array<ExpectedDevice, 4> expected_;
-  std::array<std::map<std::uint32_t, std::uint32_t>, 4> phys_owner_;  // physical -> logical
   std::array<ExpectedDevice, 4> verified_;
   std::vector<Allowance> allowances_;
   std::vector<ReadPlacement> reads_;

@@ -289,6 +289,20 @@ TEST(SimprogImageAt, BlocksASchemeSelectsItselfAreSentToo) {
   for (int socket = 1; socket <= 4; ++socket) ExpectLayout(ws.Store(devices, socket), data, {}, socket);
 }
 
+TEST(SimprogImageAt, BlocksASchemeSelectsPastAWholeImageAreSentToo) {
+  Workspace ws;
+  const std::string devices = ws.Path("dev");
+  // The same with a.bin as the whole image: its 16 blocks are sent as they
+  // are, and past its end the blocks 0x74 selects for partition 2.
+  const ToolResult r = ws.Run({"job", "program", "--set", "Bad block handling type=0x74", "--settings",
+                               ws.Path("qmp.txt"), "--image", ws.Path("a.bin"), "--devices", devices});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(Has(r.err, "StdNand::Program() blk 0 to 15\nStdNand::Program() blk 32 to 43\n")) << r.err;
+  std::map<std::uint32_t, std::uint32_t> data;
+  for (std::uint32_t b = 0; b < 16; ++b) data[b] = b;
+  for (int socket = 1; socket <= 4; ++socket) ExpectLayout(ws.Store(devices, socket), data, {}, socket);
+}
+
 TEST(SimprogImageAt, MissingOrAllUnusedPartitionsEndTheJob) {
   Workspace ws;
   // Only the used partitions' lines.

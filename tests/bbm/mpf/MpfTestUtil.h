@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bbm/BbmTestUtil.h"
 #include "SchemeDriver.h"
 
 namespace mpftest {
@@ -55,25 +56,10 @@ inline ::testing::AssertionResult RaisedWith(const bbmtest::SchemeDriver::Result
   return ::testing::AssertionSuccess();
 }
 
-// Set-up and the scan with these factory bad blocks per DUT; false when
-// either raised.
-inline bool SetUpAndScan(bbmtest::SchemeDriver& driver, const std::vector<std::vector<std::uint32_t>>& bad) {
-  const auto r = driver.SetUp();
-  EXPECT_FALSE(r.exception) << r.error.message;
-  if (r.exception) return false;
-  for (std::size_t d = 0; d < bad.size(); ++d) driver.SetFactoryBad(static_cast<int>(d), bad[d]);
-  const auto s = driver.ReportBadBlocks();
-  EXPECT_FALSE(s.exception) << s.error.message;
-  return !s.exception;
-}
-
-// The same, then the program; false when any raised.
-inline bool SetUpScanAndProgram(bbmtest::SchemeDriver& driver, const std::vector<std::vector<std::uint32_t>>& bad) {
-  if (!SetUpAndScan(driver, bad)) return false;
-  const auto p = driver.Program();
-  EXPECT_FALSE(p.exception) << p.error.message;
-  return !p.exception;
-}
+// Set-up and the scan with these factory bad blocks per DUT, then a
+// program: the shared helpers.
+using bbmtest::SetUpAndScan;
+using bbmtest::SetUpScanAndProgram;
 
 // The scheme's translation of a logical block, per DUT.
 inline std::vector<std::uint32_t> TranslateAll(bbmtest::SchemeDriver& driver, std::uint32_t logical) {
