@@ -41,24 +41,10 @@ class BBMgr_GBBM2_PIA_RFS121 : public BBMgr_Gbbm22Layout {
   }
 
   std::uint32_t PCBBufferGenerate() override {
-    // A block's main area in bytes, for partition tables given in bytes.
-    const std::uint64_t block_bytes = static_cast<std::uint64_t>(m_blk_pages) * m_page_size * m_dev_word_size;
-    std::uint32_t unit = 0;
-    for (std::uint32_t i = 0; i < m_partition_num; ++i) {
-      bbm::xsr::PartitionEntry& e = m_partition_table[i];
-      e.id = m_PartID[i];
-      e.attribute = m_PartAttribute[i];
-      SFValueGetPrivate(kUnitKey, &unit, __LINE__, kFile);
-      const bool bytes = unit != 0 && block_bytes != 0;
-      e.first_block = bytes ? static_cast<std::uint32_t>(m_PartStart[i] / block_bytes) : m_PartStart[i];
-      e.blocks = bytes ? static_cast<std::uint32_t>(m_PartLength[i] / block_bytes) : m_PartLength[i];
-    }
-    // Read even with no entry, so that a job without it ends the same way.
-    if (m_partition_num == 0) SFValueGetPrivate(kUnitKey, &unit, __LINE__, kFile);
+    bbm::xsr::FillPartitionTable(*this, {m_PartID, m_PartAttribute, m_PartStart, m_PartLength}, m_partition_num,
+                                 m_partition_table, kFile);
     m_table_entries = m_partition_num;
-    const std::uint32_t r = CalculateReplacementBlks();
-    if (r != 0) return r;
-    return m_area.BuildImages();
+    return BuildControlPages();
   }
 
  protected:
@@ -81,7 +67,6 @@ class BBMgr_GBBM2_PIA_RFS121 : public BBMgr_Gbbm22Layout {
     return Compose(d, {{{l, kSector}, {l, kSector}, {t, kSector}, {t, kSector}}, {l, l, t, t}, {}});
   }
 
-  static constexpr const char* kUnitKey = "Partition Table Format start size";
   std::uint8_t m_partition_num;
 };
 

@@ -22,7 +22,6 @@ constexpr const char* kKeyRbaBlocks = "RBA area: Number of blocks";
 constexpr const char* kKeyRbaStart = "RBA area: Start block";
 constexpr const char* kKeyUbaStart = "UBA area: Start block";
 constexpr std::uint32_t kLargeMain = 2048;       // bytes of a composed page's main area
-constexpr std::uint32_t kLargeSpare = 64;        // bytes of its four spare chunks
 constexpr std::uint32_t kMapSectorLimit = 254;   // list entries beyond page 1 of a map block
 
 // Work-space slot of each index, in pages of four sockets.
@@ -52,65 +51,19 @@ bbm::xsr::Format AreaFormat(const BBMgr_Gbbm22Layout::Policy& p, std::uint32_t m
 }  // namespace
 
 BBMgr_Gbbm22Layout::BBMgr_Gbbm22Layout(BB_SCHEME_CTOR_PARAMS, const Policy& policy)
-    : BadBlockMgr(BB_SCHEME_CTOR_ARGS),
-      m_bus_bits(bus_bits),
-      m_usRBAStartNo(0),
-      m_usRBABlkAmount(0),
-      m_usUBAStartNo(0),
-      m_usUBABlkAmount(0),
-      m_UnlockedAreaStartBlk(0),
-      m_first_blank_blk{},
-      m_second_blank_blk{},
-      m_first_LPCB_blk{},
-      m_second_LPCB_blk{},
-      m_first_UPCB_blk{},
-      m_second_UPCB_blk{},
+    : BBMgr_XsrLayout(BB_SCHEME_CTOR_ARGS, AreaFormat(policy, page_size * (bus_bits / 8u)),
+                      Epia{&m_EPIAID, &m_EPIASize, m_EPIAInfo}),
       m_EPIAID(0),
       m_EPIASize(0),
       m_EPIAInfo{},
-      m_pcb_page_bytes(m_page_sz_bytes),
-      m_pcb_page{},
-      m_ff_page(nullptr),
-      m_out_page{},
       m_PartID{},
       m_PartAttribute{},
       m_PartStart{},
       m_PartLength{},
       m_NumOfPartEntry(0),
-      m_partition_table(nullptr),
-      m_table_entries(0),
-      m_area(*this, AreaFormat(policy, m_page_size * m_dev_word_size),
-             bbm::xsr::Members{&m_usRBAStartNo,
-                               &m_UnlockedAreaStartBlk,
-                               {m_first_blank_blk, m_second_blank_blk, m_first_LPCB_blk, m_second_LPCB_blk,
-                                m_first_UPCB_blk, m_second_UPCB_blk},
-                               m_pcb_page,
-                               &m_partition_table,
-                               &m_table_entries,
-                               &m_EPIAID,
-                               &m_EPIASize,
-                               m_EPIAInfo}),
-      m_policy(policy),
-      m_own_images(false) {
+      m_policy(policy) {
   if (m_policy.images > bbm::xsr::kMaxImages) m_policy.images = bbm::xsr::kMaxImages;
   dbgprintf("%s::ctor\n", m_policy.name);
-}
-
-BBMgr_Gbbm22Layout::~BBMgr_Gbbm22Layout() {
-  FlashProgAPI* host = m_flashapi_p;
-  auto release = [host](std::uint8_t*& p) {
-    if (p && host) host->MemFree(p);
-    p = nullptr;
-  };
-  if (m_own_images) {
-    for (auto& image : m_pcb_page) {
-      for (auto& p : image) release(p);
-    }
-  }
-  for (auto& p : m_out_page) release(p);
-  release(m_ff_page);
-  if (m_partition_table && host) host->MemFree(m_partition_table);
-  m_partition_table = nullptr;
 }
 
 // ---------------------------------------------------------------- set-up
@@ -134,31 +87,7 @@ void BBMgr_Gbbm22Layout::InitializePartInfo() {
   }
 }
 
-void BBMgr_Gbbm22Layout::CheckGeometry() const {
-  const std::uint32_t main = m_page_size * m_dev_word_size;
-  const std::uint32_t spare = m_spare_size * m_dev_word_size;
-  // The composed pages need a 2048-byte main area and four spare chunks;
-  // the small-page spare writers fill 16 (8-bit bus) or 22 (16-bit) bytes.
-  bool fits = false;
-  if ((m_page_size == 2048 && m_dev_word_size == 1) || (m_page_size == 1024 && m_dev_word_size == 2)) {
-    fits = main == kLargeMain && spare >= kLargeSpare;
-  } else if (m_page_size == 512 && m_dev_word_size == 1) {
-    fits = spare >= 16;
-  } else if (m_page_size == 512 && m_dev_word_size == 2) {
-    fits = spare >= 22;
-  }
-  if (fits) return;
-  if (m_page_size == 256) Raise(EXC_CONFIG, __LINE__, m_policy.file, bbm::xsr::kUnderDevelopment);
-  dbgprintf("m_page_size = %u\n", m_page_size);
-  Raise(EXC_CONFIG, __LINE__, m_policy.file, bbm::xsr::kNotDefinedSpare);
-}
-
-std::uint8_t* BBMgr_Gbbm22Layout::Allocate(std::uint32_t bytes) {
-  auto* p = static_cast<std::uint8_t*>(m_flashapi_p->MemAlloc(bytes));
-  if (!p) Raise(EXC_RUNTIME, __LINE__, m_policy.file, bbm::kNoTableMemory);
-  std::memset(p, 0xFF, bytes);
-  return p;
-}
+void BBMgr_Gbbm22Layout::CheckGeometry() const { m_area.CheckGeometry(true); }
 
 void BBMgr_Gbbm22Layout::PlaceImages() {
   const std::uint32_t page = m_pcb_page_bytes;
@@ -175,32 +104,7 @@ void BBMgr_Gbbm22Layout::PlaceImages() {
     }
     return;
   }
-  m_own_images = true;
-  for (std::uint32_t i = 0; i < m_policy.images; ++i) {
-    for (int d = 0; d < kSockets; ++d) {
-      if (m_pcb_page[i][d]) {
-        std::memset(m_pcb_page[i][d], 0xFF, page);
-      } else {
-        m_pcb_page[i][d] = Allocate(page);
-      }
-    }
-  }
-}
-
-void BBMgr_Gbbm22Layout::AllocateBuffers() {
-  const std::uint32_t table = bbm::xsr::kMaxPartitions * sizeof(bbm::xsr::PartitionEntry);
-  if (!m_partition_table) {
-    auto* p = static_cast<bbm::xsr::PartitionEntry*>(m_flashapi_p->MemAlloc(table));
-    if (!p) Raise(EXC_RUNTIME, __LINE__, m_policy.file, bbm::kNoTableMemory);
-    m_partition_table = p;
-  }
-  std::memset(static_cast<void*>(m_partition_table), 0xFF, table);
-  for (auto& p : m_out_page) {
-    if (!p) p = Allocate(m_pcb_page_bytes);
-    std::memset(p, 0xFF, m_pcb_page_bytes);
-  }
-  if (!m_ff_page) m_ff_page = Allocate(m_pcb_page_bytes);
-  std::memset(m_ff_page, 0xFF, m_pcb_page_bytes);
+  AllocateImages();
 }
 
 // Each field holds the text's bytes (at most 252), then zeros to its end,
@@ -222,24 +126,7 @@ void BBMgr_Gbbm22Layout::ReadEpia() {
   ReadEpiaText("EPIAInf2", m_EPIAInfo + bbm::xsr::kEpiaFieldBytes);
 }
 
-void BBMgr_Gbbm22Layout::CheckLayout() const {
-  const std::uint64_t img = m_img_blocks;
-  const std::uint64_t dev = m_dev_blocks;
-  const std::uint64_t rba = m_usRBAStartNo;
-  const std::uint64_t rba_end = rba + m_usRBABlkAmount;
-  const std::uint64_t uba = m_usUBAStartNo;
-  const std::uint64_t unlocked = m_UnlockedAreaStartBlk;
-  auto refuse = [&](const char* text) { bbm::mpf::RaiseRuntime(m_flashapi_p, text, __LINE__, m_policy.file); };
-  if (img > dev) refuse("Image blks exceed device blks");
-  if (uba >= dev) refuse("UBA area exceeds device size.");
-  if (rba_end > dev) refuse("RBA area exceeds device size.");
-  if (rba_end != dev) refuse("RBA area is not at the end of the device");
-  if (rba <= uba && uba <= rba_end) refuse("UBA start block is in RBA area.");
-  if (unlocked < uba) refuse("Start of second partition is below UBA start");
-  if (unlocked >= rba) refuse("Start of second partition overlaps with RBA area");
-  // The data blocks would be counted below zero.
-  if (uba < rba && img < m_usRBABlkAmount + uba) refuse("Image blks fewer than UBA start + RBA blks");
-}
+void BBMgr_Gbbm22Layout::CheckLayout() const { m_area.CheckDataArea(m_usUBAStartNo, m_usRBABlkAmount); }
 
 void BBMgr_Gbbm22Layout::Initialize() {
   CheckGeometry();
@@ -256,7 +143,7 @@ void BBMgr_Gbbm22Layout::Initialize() {
   BadBlockMgr::Initialize();
 
   PlaceImages();
-  AllocateBuffers();
+  AllocatePages(true);
 
   char line[100];
   SFValueGetPrivate(kKeyRbaStart, &m_usRBAStartNo, __LINE__, m_policy.file);
@@ -313,21 +200,6 @@ void BBMgr_Gbbm22Layout::BlockNumTranslate(std::uint32_t logical, std::uint32_t*
   }
 }
 
-std::uint32_t BBMgr_Gbbm22Layout::NumWordsProgPerPageGet(std::uint32_t block, std::uint32_t page) {
-  (void)page;
-  return m_prog_spare != 0 || block >= m_usUBABlkAmount ? m_page_size + m_spare_size : m_page_size;
-}
-
-std::uint32_t BBMgr_Gbbm22Layout::NumWordsReadPerPageGet(std::uint32_t block, std::uint32_t page) {
-  (void)block, (void)page;
-  return m_prog_spare == 1 ? m_page_size + m_spare_size : m_page_size;
-}
-
-bool BBMgr_Gbbm22Layout::BadBlocksReadNotify() {
-  if (BadBlockMgr::BadBlocksReadNotify()) return true;
-  return PCBBufferGenerate() != 0;
-}
-
 std::uint32_t BBMgr_Gbbm22Layout::PCBBufferGenerate() {
   const std::uint32_t count =
       m_NumOfPartEntry < bbm::xsr::kMaxPartitions ? m_NumOfPartEntry : bbm::xsr::kMaxPartitions;
@@ -335,30 +207,23 @@ std::uint32_t BBMgr_Gbbm22Layout::PCBBufferGenerate() {
     m_partition_table[i] = {m_PartID[i], m_PartAttribute[i], m_PartStart[i], m_PartLength[i]};
   }
   m_table_entries = count;
-  const std::uint32_t r = CalculateReplacementBlks();
-  if (r != 0) return r;
-  return m_area.BuildImages();
+  return BuildControlPages();
 }
 
 // ---------------------------------------------------------------- page data
 
 std::uint8_t* BBMgr_Gbbm22Layout::Compose(int d, const ComposedPage& page) {
   std::uint8_t* out = m_out_page[d];
-  const std::uint32_t main = m_page_size * m_dev_word_size;
+  bbm::xsr::PageParts parts{};
   for (int i = 0; i < 4; ++i) {
-    std::uint8_t* sector = out + i * kSectorBytes;
-    std::memset(sector, 0xFF, kSectorBytes);
-    if (page.sector[i].from) std::memcpy(sector, page.sector[i].from, page.sector[i].bytes);
-    std::uint8_t* chunk = out + main + i * kChunkBytes;
-    if (page.chunk[i]) {
-      std::memcpy(chunk, page.chunk[i] + main, kChunkBytes);
-    } else {
-      std::memset(chunk, 0xFF, kChunkBytes);
-    }
-    if (page.code[i]) {
-      const auto code = ecc::EccGen3(std::span<const std::uint8_t, kSectorBytes>(page.code[i], kSectorBytes), true);
-      std::memcpy(chunk + 8, code.data(), 3);
-    }
+    parts.sector[i] = page.sector[i];
+    parts.chunk[i] = page.chunk[i];
+  }
+  ComposeParts(d, parts);
+  for (int i = 0; i < 4; ++i) {
+    if (!page.code[i]) continue;
+    const auto code = ecc::EccGen3(std::span<const std::uint8_t, kSectorBytes>(page.code[i], kSectorBytes), true);
+    std::memcpy(out + 4 * kSectorBytes + i * kChunkBytes + 8, code.data(), 3);
   }
   return out;
 }

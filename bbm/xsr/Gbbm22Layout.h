@@ -19,8 +19,9 @@
 
 #include "bbm/BadBlockMgr.h"
 #include "bbm/xsr/XsrControlArea.h"
+#include "bbm/xsr/XsrLayout.h"
 
-class BBMgr_Gbbm22Layout : public BadBlockMgr {
+class BBMgr_Gbbm22Layout : public BBMgr_XsrLayout {
  public:
   static constexpr std::uint32_t kControlBlocks = 6;
   static constexpr std::uint32_t kWorkSpacePages = 28;  // seven images of four sockets
@@ -50,25 +51,12 @@ class BBMgr_Gbbm22Layout : public BadBlockMgr {
   std::uint32_t NumBlocksReadGet() override {
     return m_policy.read_control_blocks ? m_usUBABlkAmount + kControlBlocks : m_usUBABlkAmount;
   }
-  std::uint32_t NumWordsProgPerPageGet(std::uint32_t block, std::uint32_t page) override;
-  std::uint32_t NumWordsReadPerPageGet(std::uint32_t block, std::uint32_t page) override;
   void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
                    ImagePageInfo& info) override;
-  bool BadBlocksReadNotify() override;
-  void NewImageDataNotify() override {}
-  ~BBMgr_Gbbm22Layout() override;
-  // The partition records, the replacements, then the images. 0 = go on,
-  // 1 = the host answered stop to a socket's failure report.
-  virtual std::uint32_t PCBBufferGenerate();
-  virtual std::uint32_t CalculateReplacementBlks() { return m_area.CalculateReplacementBlks(); }
+  ~BBMgr_Gbbm22Layout() override = default;
+  std::uint32_t PCBBufferGenerate() override;
 
   virtual void InitializePartInfo();
-  void SetSpareAreaValues(std::uint8_t* image, std::uint8_t* spare, std::uint32_t index) {
-    m_area.SetSpareAreaValues(image, spare, index);
-  }
-  void SetSpareAreaValuesLargeDW(std::uint8_t* image, std::uint8_t* spare, std::uint32_t index) {
-    m_area.SetSpareAreaValuesLargeDW(image, spare, index);
-  }
 
   // The layout checks of Initialize on the members as they are, in 64-bit
   // arithmetic, each raising 553 with its text.
@@ -76,43 +64,19 @@ class BBMgr_Gbbm22Layout : public BadBlockMgr {
   const Policy& GetPolicy() const { return m_policy; }
 
   // ---- Members ----
-  std::uint8_t m_bus_bits;
-  std::uint32_t m_usRBAStartNo;
-  std::uint32_t m_usRBABlkAmount;
-  std::uint32_t m_usUBAStartNo;
-  std::uint32_t m_usUBABlkAmount;
-  std::uint32_t m_UnlockedAreaStartBlk;
-  std::uint32_t m_first_blank_blk[kSockets];
-  std::uint32_t m_second_blank_blk[kSockets];
-  std::uint32_t m_first_LPCB_blk[kSockets];
-  std::uint32_t m_second_LPCB_blk[kSockets];
-  std::uint32_t m_first_UPCB_blk[kSockets];
-  std::uint32_t m_second_UPCB_blk[kSockets];
   std::uint32_t m_EPIAID;
   std::uint32_t m_EPIASize;
   std::uint8_t m_EPIAInfo[bbm::xsr::kEpiaInfoBytes];
-  std::uint32_t m_pcb_page_bytes;  // P: one page with its spare, in bytes
-  // The control page images by index (bbm::xsr::kGbbm22Images) and socket.
-  std::uint8_t* m_pcb_page[bbm::xsr::kMaxImages][kSockets];
-  std::uint8_t* m_ff_page;
-  std::uint8_t* m_out_page[kSockets];
   std::uint32_t m_PartID[bbm::xsr::kMaxPartitions];
   std::uint32_t m_PartAttribute[bbm::xsr::kMaxPartitions];
   std::uint32_t m_PartStart[bbm::xsr::kMaxPartitions];
   std::uint32_t m_PartLength[bbm::xsr::kMaxPartitions];
   std::uint32_t m_NumOfPartEntry;
-  bbm::xsr::PartitionEntry* m_partition_table;
-  std::uint32_t m_table_entries;  // records of m_partition_table the page lists
-
-  bbm::xsr::XsrControlArea m_area;
 
  protected:
   // Where a composed page's sector i comes from: `bytes` bytes of `from`
   // (null: none), the rest of the 512 0xFF.
-  struct SectorSource {
-    const std::uint8_t* from;
-    std::uint32_t bytes;
-  };
+  using SectorSource = bbm::xsr::SectorSource;
   struct ComposedPage {
     SectorSource sector[4];
     const std::uint8_t* chunk[4];  // image whose first spare chunk chunk i copies (null: 0xFF)
@@ -123,18 +87,12 @@ class BBMgr_Gbbm22Layout : public BadBlockMgr {
   // The page of control block k, page p, on socket d for a 2048-byte main
   // area (2048 words on an 8-bit bus, 1024 on a 16-bit bus).
   virtual std::uint8_t* LargePage(std::uint32_t k, std::uint32_t p, int d);
-  // Image of index i of socket d.
-  std::uint8_t* Img(std::uint32_t i, int d) const { return m_area.Image(i, d); }
-
   void CheckGeometry() const;
   void PlaceImages();
-  void AllocateBuffers();
   void ReadEpia();
   void ReadEpiaText(const char* key, std::uint8_t* field);
-  std::uint8_t* Allocate(std::uint32_t bytes);
   // 0xFF pages of the control block k on every socket.
   bool FfOnly(std::uint32_t k) const { return k != 2 && k != 3 && k != 4; }
 
   Policy m_policy;
-  bool m_own_images;
 };

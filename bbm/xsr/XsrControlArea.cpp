@@ -5,9 +5,11 @@
 #include <cstring>
 #include <span>
 
+#include "bbm/common/Partitions.h"
 #include "bbm/common/TablePages.h"
 #include "ecc/Hamming512.h"
 #include "ecc/MtkHamming512.h"
+#include "ecc/XsrMainEcc.h"
 #include "frame/LM_Phapi.h"
 #include "include/ByteOrder.h"
 #include "platform/ose/ose.h"
@@ -73,10 +75,21 @@ bool XsrControlArea::RefuseSocket(int d, std::uint32_t limit, const char* format
   return true;
 }
 
+std::uint32_t XsrControlArea::ReplacementOf(int d, std::uint32_t block) const {
+  const BadBlockMgr::BadBlkTable* list = m_scheme.m_bad_blk_table[d];
+  const std::uint32_t n = InUse(m_scheme, d);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (list[i].blk == block) return list[i].repl_blk;
+  }
+  return block;
+}
+
 std::uint32_t XsrControlArea::CalculateReplacementBlks() {
   m_fail.Clear();
   const std::uint32_t rba = *m_members.rba_start;
   const std::uint32_t unlocked = *m_members.unlocked_start;
+  const std::uint32_t boot = m_format.boot_blocks;
+  const bool six = m_format.special_blocks == 6;
   const SpecialBlocks& s = m_members.blocks;
   for (int d = 0; d < kSockets; ++d) {
     if (RefuseSocket(d, m_scheme.m_blk_bad_max, "Reserved block array too small, need:%u blocks on DUT%d \n")) {
@@ -86,17 +99,24 @@ std::uint32_t XsrControlArea::CalculateReplacementBlks() {
     // The LPCB blocks from the device's top, the blank and UPCB blocks from
     // the RBA's bottom.
     s.first_lpcb[d] = HighestGood(d, static_cast<std::int64_t>(m_scheme.m_dev_blocks) - 1);
-    s.second_lpcb[d] = HighestGood(d, static_cast<std::int64_t>(s.first_lpcb[d]) - 1);
-    std::uint32_t last_high = s.second_lpcb[d];
-    s.first_blank[d] = LowestGood(d, rba);
-    s.second_blank[d] = LowestGood(d, std::uint64_t{s.first_blank[d]} + 1);
-    s.first_upcb[d] = LowestGood(d, std::uint64_t{s.second_blank[d]} + 1);
+    std::uint32_t last_high = s.first_lpcb[d];
+    std::uint64_t next_low = rba;
+    if (six) {
+      s.second_lpcb[d] = HighestGood(d, static_cast<std::int64_t>(last_high) - 1);
+      last_high = s.second_lpcb[d];
+      s.first_blank[d] = LowestGood(d, next_low);
+      s.second_blank[d] = LowestGood(d, std::uint64_t{s.first_blank[d]} + 1);
+      next_low = std::uint64_t{s.second_blank[d]} + 1;
+    }
+    s.first_upcb[d] = LowestGood(d, next_low);
     s.second_upcb[d] = LowestGood(d, std::uint64_t{s.first_upcb[d]} + 1);
     std::uint32_t last_low = s.second_upcb[d];
     BadBlockMgr::BadBlkTable* list = m_scheme.m_bad_blk_table[d];
     for (std::uint32_t i = 0; i < n && list; ++i) {
       const std::uint32_t b = list[i].blk;
-      if (b < unlocked) {
+      if (b < boot) {
+        list[i].repl_blk = 0;  // the boot area has no replacements
+      } else if (b < unlocked) {
         last_high = HighestGood(d, static_cast<std::int64_t>(last_high) - 1);
         list[i].repl_blk = last_high;
       } else if (b < rba) {
@@ -108,8 +128,10 @@ std::uint32_t XsrControlArea::CalculateReplacementBlks() {
     }
     // The two ends met: a block was taken from both.
     if (last_low >= last_high) Raise(EXC_CONFIG, __LINE__, kRbaOverflow);
-    dbgprintf(" m_first_UPCB_blk[%d] = %u m_first_LPCB_blk[%d] = %u\n", d, s.first_upcb[d], d,
-              s.first_lpcb[d]);
+    if (six) {
+      dbgprintf(" m_first_UPCB_blk[%d] = %u m_first_LPCB_blk[%d] = %u\n", d, s.first_upcb[d], d,
+                s.first_lpcb[d]);
+    }
   }
   return m_fail.StopAnswered() ? 1 : 0;
 }
@@ -125,7 +147,9 @@ std::uint32_t XsrControlArea::BuildImages() {
       }
     }
     if (RefuseSocket(d, m_format.socket_limit, "Map table is too small for %u blocks on DUT%d \n")) continue;
-    for (std::uint32_t i = 0; i < m_format.images; ++i) BuildImage(i, d);
+    for (std::uint32_t i = 0; i < m_format.images; ++i) {
+      if (m_format.kinds[i] != ImageKind::kNone) BuildImage(i, d);
+    }
   }
   return m_fail.StopAnswered() ? 1 : 0;
 }
@@ -151,11 +175,16 @@ void XsrControlArea::BuildImage(std::uint32_t index, int d) {
       WriteMap(image, d, m_format.ubmp_header, *m_members.unlocked_start, *m_members.rba_start);
       break;
     case ImageKind::kLbmp:
-      WriteMap(image, d, m_format.lbmp_header, 0, *m_members.unlocked_start);
+      WriteMap(image, d, m_format.lbmp_header, m_format.boot_blocks, *m_members.unlocked_start);
       break;
     case ImageKind::kEpia:
       WriteEpia(image);
       break;
+    case ImageKind::kEmptyMap:
+      WriteMap(image, d, m_format.ubmp_header, 0, 0);
+      break;
+    case ImageKind::kNone:
+      return;
   }
   (m_format.spare_writer ? m_format.spare_writer : &WriteSpare)(*this, image, index);
   SwapImage(image);
@@ -262,6 +291,11 @@ void XsrControlArea::SetSpareAreaValuesLargeDW(std::uint8_t* image, std::uint8_t
     const auto code = ecc::BBMgr_GBBM2_PIA_RFS121::GetECC(Sector(image));
     std::memcpy(spare + 8, code.data(), 4);
     std::memset(spare + 12, 0xFF, 4);
+  } else if (m_format.large_spare == LargeSpare::kMarkAndXsrCode) {
+    // Bytes 11 to 14 0xFF; byte 15 keeps its 0xFF.
+    const auto code = ecc::BBMgr_ADI_XSR::GetECC(Sector(image), m_scheme.m_dev_word_size);
+    std::memcpy(spare + 8, code.data(), 3);
+    std::memset(spare + 11, 0xFF, 4);
   }
 }
 
@@ -275,7 +309,18 @@ void XsrControlArea::WriteSpare(const XsrControlArea& area, std::uint8_t* image,
       return;
     case 512:
       if (s.m_dev_word_size == 1) area.SetSpareAreaValues(image, spare, index);
-      if (s.m_dev_word_size == 2) area.SetSpareAreaValues16(spare, index);
+      if (s.m_dev_word_size != 2) return;
+      switch (area.m_format.small_wide_spare) {
+        case SmallWideSpare::kPattern:
+          area.SetSpareAreaValues16(spare, index);
+          return;
+        case SmallWideSpare::kAllFf:
+          std::memset(spare, 0xFF, s.m_spare_sz_bytes);
+          return;
+        case SmallWideSpare::kAsNarrow:
+          area.SetSpareAreaValues(image, spare, index);
+          return;
+      }
       return;
     case 256:
       area.Raise(EXC_CONFIG, __LINE__, kUnderDevelopment);
@@ -289,6 +334,74 @@ void XsrControlArea::SwapImage(std::uint8_t* image) const {
   if (m_scheme.m_dev_word_size != 2) return;
   if (m_scheme.m_flashapi_p && m_scheme.m_flashapi_p->SysInfoGet(8) != 0) return;
   m_scheme.BBMgr_SwapEndian(image, PageBytes(), nullptr, 16);
+}
+
+void XsrControlArea::CheckGeometry(bool wide_pages) const {
+  const std::uint32_t words = m_scheme.m_page_size;
+  const std::uint32_t word = m_scheme.m_dev_word_size;
+  const std::uint32_t spare = m_scheme.m_spare_size * word;
+  // The composed pages need a 2048-byte main area and four spare chunks;
+  // the small-page spare writers fill 16 bytes, or 22 with the 16-bit
+  // pattern.
+  bool fits = false;
+  if ((words == 2048 && word == 1 && wide_pages) || (words == 1024 && word == 2)) {
+    fits = words * word == 2048 && spare >= 4 * kChunkBytes;
+  } else if (words == 512 && (word == 1 || word == 2)) {
+    std::uint32_t needed = 16;
+    if (word == 2 && m_format.small_wide_spare == SmallWideSpare::kPattern) needed = 22;
+    if (word == 2 && m_format.small_wide_spare == SmallWideSpare::kAllFf) needed = 0;
+    fits = spare >= needed;
+  }
+  if (fits) return;
+  if (words == 256 || (words == 2048 && !wide_pages)) Raise(EXC_CONFIG, __LINE__, kUnderDevelopment);
+  dbgprintf("m_page_size = %u\n", words);
+  Raise(EXC_CONFIG, __LINE__, kNotDefinedSpare);
+}
+
+void XsrControlArea::CheckDataArea(std::uint64_t uba, std::uint64_t rba_blocks) const {
+  const std::uint64_t img = m_scheme.m_img_blocks;
+  const std::uint64_t dev = m_scheme.m_dev_blocks;
+  const std::uint64_t rba = *m_members.rba_start;
+  const std::uint64_t rba_end = rba + rba_blocks;
+  const std::uint64_t unlocked = *m_members.unlocked_start;
+  auto refuse = [&](const char* text) {
+    bbm::mpf::RaiseRuntime(m_scheme.m_flashapi_p, text, __LINE__, m_format.file);
+  };
+  if (img > dev) refuse("Image blks exceed device blks");
+  if (uba >= dev) refuse("UBA area exceeds device size.");
+  if (rba_end > dev) refuse("RBA area exceeds device size.");
+  if (rba_end != dev) refuse("RBA area is not at the end of the device");
+  if (rba <= uba && uba <= rba_end) refuse("UBA start block is in RBA area.");
+  if (unlocked < uba) refuse("Start of second partition is below UBA start");
+  if (unlocked >= rba) refuse("Start of second partition overlaps with RBA area");
+  // The data blocks would be counted below zero.
+  if (uba < rba && img < rba_blocks + uba) refuse("Image blks fewer than UBA start + RBA blks");
+}
+
+std::uint8_t* XsrControlArea::AllocatePage(std::uint32_t bytes) const {
+  auto* p = static_cast<std::uint8_t*>(m_scheme.m_flashapi_p->MemAlloc(bytes));
+  if (!p) bbm::mpf::RaiseRuntime(m_scheme.m_flashapi_p, bbm::kNoTableMemory, __LINE__, m_format.file);
+  std::memset(p, 0xFF, bytes);
+  return p;
+}
+
+void XsrControlArea::ComposePage(std::uint8_t* out, std::uint32_t page_bytes, const PageParts& parts) {
+  constexpr std::uint32_t kMain = 4 * kSectorBytes;
+  if (parts.base) {
+    std::memmove(out, parts.base, page_bytes);
+  } else {
+    std::memset(out, 0xFF, page_bytes);
+  }
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    const SectorSource& from = parts.sector[i];
+    std::uint8_t* sector = out + i * kSectorBytes;
+    if (from.from) {
+      const std::uint32_t n = from.bytes < kSectorBytes ? from.bytes : kSectorBytes;
+      std::memcpy(sector, from.from, n);
+      std::memset(sector + n, 0xFF, kSectorBytes - n);
+    }
+    if (parts.chunk[i]) std::memcpy(out + kMain + i * kChunkBytes, parts.chunk[i] + kMain, kChunkBytes);
+  }
 }
 
 }  // namespace bbm::xsr

@@ -26,19 +26,36 @@ void PostLongLine(BadBlockMgr& scheme, const char* text) {
 }
 
 PartitionList ReadPartitionList(BadBlockMgr& scheme, const PartitionSettings& out, PartitionCountRule rule,
-                                const char* file) {
+                                const char* file, const PartitionReadOptions& options) {
   for (std::uint32_t i = 0; i < kMaxPartitions; ++i) {
     out.id[i] = 0;
     out.attribute[i] = 0;
     out.start[i] = 0;
     out.length[i] = 0;
   }
-  std::uint32_t read = 0;
   static const char* const kPatterns[4] = {"Partition %u ID", "Partition %u Attribute", "Partition %u Start",
                                             "Partition %u Length"};
-  char keys[4][48];
+  PartitionKeyNames* names = options.names;
+  if (names) {
+    for (std::uint32_t i = 0; i < kMaxPartitions; ++i) {
+      std::snprintf(names->id[i], PartitionKeyNames::kChars, kPatterns[0], i + 1);
+      std::snprintf(names->attribute[i], PartitionKeyNames::kChars, kPatterns[1], i + 1);
+      std::snprintf(names->start[i], PartitionKeyNames::kChars, kPatterns[2], i + 1);
+      std::snprintf(names->length[i], PartitionKeyNames::kChars, kPatterns[3], i + 1);
+    }
+  }
+  std::uint32_t read = 0;
+  char formed[4][PartitionKeyNames::kChars];
   for (std::uint32_t n = 1; n <= kMaxPartitions; ++n) {
-    for (int j = 0; j < 4; ++j) std::snprintf(keys[j], sizeof keys[j], kPatterns[j], n);
+    const char* keys[4] = {formed[0], formed[1], formed[2], formed[3]};
+    if (names) {
+      keys[0] = names->id[n - 1];
+      keys[1] = names->attribute[n - 1];
+      keys[2] = names->start[n - 1];
+      keys[3] = names->length[n - 1];
+    } else {
+      for (int j = 0; j < 4; ++j) std::snprintf(formed[j], sizeof formed[j], kPatterns[j], n);
+    }
     std::uint32_t v[4] = {};
     // A missing key raises the host's error; it ends the list here.
     try {
@@ -54,6 +71,12 @@ PartitionList ReadPartitionList(BadBlockMgr& scheme, const PartitionSettings& ou
     out.start[n - 1] = v[2];
     out.length[n - 1] = v[3];
     read = n;
+    if (options.trace_each) {
+      dbgprintf(
+          "m_Partition = %u, m_dwDevicePartitionID = %4X, m_dwDevicePartitionAttribute = %4X, "
+          "m_dwDevicePartitionStart = %4X, m_dwDevicePartitionLength = %4X, \n",
+          n - 1, v[0], v[1], v[2], v[3]);
+    }
   }
   if (read < kMaxPartitions) {
     char line[200];
@@ -77,6 +100,26 @@ PartitionList ReadPartitionList(BadBlockMgr& scheme, const PartitionSettings& ou
   }
   dbgprintf("m_partition_num = %u\n", count);
   return {read, count};
+}
+
+void FillPartitionTable(BadBlockMgr& scheme, const PartitionSettings& in, std::uint32_t count,
+                        PartitionEntry* table, const char* file) {
+  static constexpr const char* kUnitKey = "Partition Table Format start size";
+  // A block's main area in bytes, for partition tables given in bytes.
+  const std::uint64_t block_bytes =
+      static_cast<std::uint64_t>(scheme.m_blk_pages) * scheme.m_page_size * scheme.m_dev_word_size;
+  if (count > kMaxPartitions) count = kMaxPartitions;
+  std::uint32_t unit = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    PartitionEntry& e = table[i];
+    e.id = in.id[i];
+    e.attribute = in.attribute[i];
+    scheme.SFValueGetPrivate(kUnitKey, &unit, __LINE__, file);
+    const bool bytes = unit != 0 && block_bytes != 0;
+    e.first_block = bytes ? static_cast<std::uint32_t>(in.start[i] / block_bytes) : in.start[i];
+    e.blocks = bytes ? static_cast<std::uint32_t>(in.length[i] / block_bytes) : in.length[i];
+  }
+  if (count == 0) scheme.SFValueGetPrivate(kUnitKey, &unit, __LINE__, file);
 }
 
 }  // namespace bbm::xsr

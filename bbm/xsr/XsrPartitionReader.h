@@ -10,6 +10,7 @@
 // were read, so the values of an incomplete partition never reach a page.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "bbm/BadBlockMgr.h"
@@ -34,6 +35,26 @@ enum class PartitionCountRule {
   kPartitionsRead,
 };
 
+// The setting names of the four keys of partitions 1 to 31, for a scheme
+// that keeps them ("Partition 1 ID" ... "Partition 31 Length").
+struct PartitionKeyNames {
+  static constexpr std::size_t kChars = 24;  // "Partition 31 Attribute" and its terminator fit
+  char id[kMaxPartitions][kChars];
+  char attribute[kMaxPartitions][kChars];
+  char start[kMaxPartitions][kChars];
+  char length[kMaxPartitions][kChars];
+};
+
+// How the reader reports each partition read.
+struct PartitionReadOptions {
+  // Fills these names first and reads the keys by them (null: the names
+  // are formed as they are read).
+  PartitionKeyNames* names = nullptr;
+  // The developer trace "m_Partition = %d, m_dwDevicePartitionID = %4X, ..."
+  // for every partition read.
+  bool trace_each = false;
+};
+
 struct PartitionList {
   std::uint32_t read;   // partitions read completely (0 to 31)
   std::uint32_t count;  // entries of the partition page, by the rule
@@ -45,7 +66,15 @@ struct PartitionList {
 // "Last partition info = ..." with the last one (neither line when all 31
 // were read), and writes the developer trace "m_partition_num = %d\n".
 PartitionList ReadPartitionList(BadBlockMgr& scheme, const PartitionSettings& out, PartitionCountRule rule,
-                                const char* file);
+                                const char* file, const PartitionReadOptions& options = {});
+
+// The records of the partition page from the first `count` partitions: ID
+// and attribute as read; start and length as read when "Partition Table
+// Format start size" is 0, else divided by the main-area bytes of a block
+// (rounding down). The setting is required and read once per record, and
+// once when there is no record, so that a job without it ends the same way.
+void FillPartitionTable(BadBlockMgr& scheme, const PartitionSettings& in, std::uint32_t count,
+                        PartitionEntry* table, const char* file);
 
 // An event-log line that may be longer than one line of the host's log:
 // longer ones go through the scheme's comma splitter.
