@@ -41,14 +41,12 @@ struct Partition {
   std::uint32_t id, attribute, start, length;
 };
 
-// "XSRPARTI", version 00 10 01 00, the count, 16-byte entries, 0xFF.
-inline Bytes PartitionMain(const std::vector<Partition>& parts, std::size_t main = 2048) {
-  Bytes b(main, 0xFF);
-  std::memcpy(b.data(), "XSRPARTI", 8);
-  b[8] = 0x00;
-  b[9] = 0x10;
-  b[10] = 0x01;
-  b[11] = 0x00;
+// An 8-byte signature, the version, the count, 16-byte entries, then `fill`.
+inline Bytes PartitionPage(const std::vector<Partition>& parts, const char (&signature)[9], std::uint32_t version,
+                           std::uint8_t fill, std::size_t main = 2048) {
+  Bytes b(main, fill);
+  std::memcpy(b.data(), signature, 8);
+  Le32(b, 8, version);
   Le32(b, 12, static_cast<std::uint32_t>(parts.size()));
   for (std::size_t i = 0; i < parts.size(); ++i) {
     Le32(b, 16 + 16 * i, parts[i].id);
@@ -59,17 +57,21 @@ inline Bytes PartitionMain(const std::vector<Partition>& parts, std::size_t main
   return b;
 }
 
-// Block-map sectors: each `sectors` sector starts FE FC 01 00; entries
-// (bad block, replacement offset) go 127 to a sector, in order.
+// "XSRPARTI", version 00 10 01 00, the count, 16-byte entries, 0xFF.
+inline Bytes PartitionMain(const std::vector<Partition>& parts, std::size_t main = 2048) {
+  return PartitionPage(parts, "XSRPARTI", 0x00011000, 0xFF, main);
+}
+
+using MapHeader = std::array<std::uint8_t, 4>;
+inline constexpr MapHeader kMapHeader = {0xFE, 0xFC, 0x01, 0x00};
+
+// Block-map sectors: each `sectors` sector starts with the header (FE FC 01
+// 00 unless given); entries (bad block, replacement offset) go 127 to a
+// sector, in order.
 inline Bytes MapMain(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& entries, std::size_t sectors,
-                     std::size_t main = 2048) {
+                     std::size_t main = 2048, const MapHeader& header = kMapHeader) {
   Bytes b(main, 0xFF);
-  for (std::size_t s = 0; s < sectors; ++s) {
-    b[512 * s] = 0xFE;
-    b[512 * s + 1] = 0xFC;
-    b[512 * s + 2] = 0x01;
-    b[512 * s + 3] = 0x00;
-  }
+  for (std::size_t s = 0; s < sectors; ++s) std::memcpy(b.data() + 512 * s, header.data(), 4);
   for (std::size_t k = 0; k < entries.size() && k < 127 * sectors; ++k) {
     const std::size_t at = 512 * (k / 127) + 4 + 4 * (k % 127);
     Le16(b, at, entries[k].first);
@@ -114,6 +116,70 @@ inline Bytes PiaChunk(const Bytes& sector) {
   return LargeChunk({e[0], e[1], e[2], e[3]});
 }
 inline Bytes FfBytes(std::size_t n) { return Bytes(n, 0xFF); }
+
+// The chunk of the boot-area scheme's images: the mark and the XSR code of
+// the sector (for a bus of `word_size` bytes), then 0xFF.
+inline Bytes XsrCodeChunk(const Bytes& sector, unsigned word_size) {
+  const auto e = ecc_ref::XsrGetECC(sector, word_size);
+  return LargeChunk({e[0], e[1], e[2]});
+}
+
+// The spare of an image with a 512-byte main area on an 8-bit bus, for
+// image index `index`: indices 0, 2 and 3 a 24-bit page number (the RBA's
+// first page, the device's last block's first page, the RBA's third page),
+// then FE FF FF, the code of the sector (flag clear), 00 00, five 0xFF;
+// indices 4 to 6 the same from FE FF FF on; index 1 all 0xFF.
+inline Bytes NarrowSpare(std::uint32_t index, const Bytes& sector, std::uint32_t rba, std::uint32_t blocks,
+                         std::uint32_t blk_pages, std::size_t spare_bytes) {
+  Bytes want(spare_bytes, 0xFF);
+  if (index == 1) return want;
+  const auto code = ecc_ref::EccGen3(sector, false);
+  std::size_t at = 0;
+  if (index == 0 || index == 2 || index == 3) {
+    const std::uint32_t v = index == 0 ? rba * blk_pages : index == 2 ? (blocks - 1) * blk_pages : rba * blk_pages + 2;
+    want[0] = v & 0xFF;
+    want[1] = (v >> 8) & 0xFF;
+    want[2] = (v >> 16) & 0xFF;
+    at = 3;
+  }
+  want[at] = 0xFE;
+  want[at + 3] = code[0];
+  want[at + 4] = code[1];
+  want[at + 5] = code[2];
+  want[at + 6] = 0x00;
+  want[at + 7] = 0x00;
+  return want;
+}
+
+// The 16-bit pattern of a 512-word page's spare: bytes 5 and 21 FE.
+inline Bytes WideSpare(std::size_t spare_bytes) {
+  Bytes want(spare_bytes, 0xFF);
+  want[5] = 0xFE;
+  want[21] = 0xFE;
+  return want;
+}
+
+// A composed 2048-byte page with the XSR code of each sector in its chunk,
+// as the GBBM2 XSR target keeps it: the sector's bytes A B C D as the words
+// (C << 24) | (D << 16) | (A << 8) | B, the 16-bit arrangement, and chunk
+// bytes 8 to 11 then e1, e0, the chunk's byte 11, e2.
+inline Bytes WithGenMCodes(Bytes page) {
+  for (std::size_t s = 0; s < 4; ++s) {
+    std::vector<std::uint32_t> words(128);
+    for (std::size_t i = 0; i < 128; ++i) {
+      const std::uint8_t* g = page.data() + 512 * s + 4 * i;
+      words[i] = std::uint32_t{g[2]} << 24 | std::uint32_t{g[3]} << 16 | std::uint32_t{g[0]} << 8 | g[1];
+    }
+    const auto e = ecc_ref::ECC_GenM(words, 0);
+    std::uint8_t* chunk = page.data() + 2048 + 16 * s;
+    const std::uint8_t b11 = chunk[11];
+    chunk[8] = e[1];
+    chunk[9] = e[0];
+    chunk[10] = b11;
+    chunk[11] = e[2];
+  }
+  return page;
+}
 
 // A device page of 2048 + 64 bytes (or `page` bytes, 0xFF past the chunks)
 // from four sectors and four chunks.

@@ -200,12 +200,7 @@ TEST(Gbbm22Setup, RefusedAllocationFreesWhatWasTaken) {
   for (std::uint32_t nth : {1u, 3u, 6u}) {
     SCOPED_TRACE("allocation " + std::to_string(nth));
     XsrRig rig(kSmd);
-    rig.driver.Host().FailNthAllocation(nth);
-    const auto r = rig.driver.SetUp();
-    ASSERT_TRUE(r.exception);
-    EXPECT_EQ(r.error.code, 553u);
-    EXPECT_STREQ(r.error.message, "No enough memory for the table pages");
-    EXPECT_TRUE(rig.driver.Host().UpdateBatches().empty());
+    rig.ExpectAllocationRefused(nth);
     rig.driver.Destroy();
   }
 }
@@ -409,33 +404,11 @@ TEST(Gbbm22PageData, ControlBlockTablesOfEveryGeometry) {
     ASSERT_EQ(n, kBlocks - 44);
     for (const auto& row : t.rows) {
       SCOPED_TRACE("k " + std::to_string(row.k) + " page " + std::to_string(row.p));
-      const auto page = rig.Get(n + row.k, row.p);
-      ASSERT_FALSE(page.result.exception) << page.result.error.message;
-      EXPECT_EQ(page.mode, row.mode);
-      for (int d = 0; d < 4; ++d) {
-        SCOPED_TRACE("DUT " + std::to_string(d));
-        ASSERT_NE(page.data[d], nullptr);
-        ASSERT_NE(page.data[d], XsrRig::kImageData);
-        const Bytes got = rig.Bytes(page.data[d]);
-        if (row.want == Want::kFf) {
-          EXPECT_EQ(got, xsrref::FfBytes(rig.PageBytes()));
-          EXPECT_EQ(page.data[d], page.data[0]);  // the shared FF page
-        } else {
-          EXPECT_EQ(got, row.bytes(rig, d));
-        }
-      }
+      std::function<Bytes(int)> bytes;
+      if (row.want != Want::kFf) bytes = [&](int d) { return row.bytes(rig, d); };
+      rig.ExpectControlPage(n + row.k, row.p, row.mode, false, bytes);
     }
-    // Past the control blocks and past the block's pages: 40 without a text.
-    for (auto [block, page] : {std::pair{n + 6, 0u}, std::pair{n + 2, 64u}}) {
-      const auto r = rig.Get(block, page);
-      ASSERT_TRUE(r.result.exception);
-      EXPECT_EQ(r.result.error.code, 40u);
-      EXPECT_STREQ(r.result.error.message, "");
-    }
-    // A data block is image data for all sockets.
-    const auto data = rig.Get(3, 5);
-    EXPECT_EQ(data.mode, kAll);
-    EXPECT_EQ(data.data[0], XsrRig::kImageData);
+    rig.ExpectPageBounds(n + 6, n + 2);
     rig.driver.Destroy();
   }
 }

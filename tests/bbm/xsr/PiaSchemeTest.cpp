@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "XsrRig.h"
@@ -111,18 +112,23 @@ TEST(PiaPartitions, StartsAndLengthsInBytes) {
 }
 
 TEST(PiaPartitions, MissingUnitEndsTheScan) {
-  for (bool any_partition : {true, false}) {
-    SCOPED_TRACE(any_partition ? "three partitions" : "no partition");
-    XsrRig rig(kPia);
-    rig.Remove("Partition Table Format start size");
-    if (!any_partition) rig.RemovePartition(1);
-    ASSERT_FALSE(rig.driver.SetUp().exception);
-    const auto r = rig.driver.ReportBadBlocks();
-    ASSERT_TRUE(r.exception);
-    EXPECT_EQ(r.error.code, 553u);
-    EXPECT_STREQ(r.error.message, "Missing parameter: Partition Table Format start size");
-    EXPECT_STREQ(r.error.file, kFile);
-    rig.driver.Destroy();
+  // The PIA-file scheme and the two GBBM2 schemes with a partition list.
+  const std::pair<std::uint32_t, const char*> schemes[] = {
+      {kPia, kFile}, {xsrtest::kGbbm2Xsr, "..\\BBMgr_Samsung_GBBM2_XSR"}, {xsrtest::kAdi, "..\\BBMgr_ADI_XSR"}};
+  for (const auto& [scheme, file] : schemes) {
+    for (bool any_partition : {true, false}) {
+      SCOPED_TRACE(std::string(file) + (any_partition ? ", three partitions" : ", no partition"));
+      XsrRig rig(scheme, Layout{4, 216, 40, 30}, xsrtest::Geometry(256, 512, 16, 8, 32));
+      rig.Remove("Partition Table Format start size");
+      if (!any_partition) rig.RemovePartition(1);
+      ASSERT_FALSE(rig.driver.SetUp().exception);
+      const auto r = rig.driver.ReportBadBlocks();
+      ASSERT_TRUE(r.exception);
+      EXPECT_EQ(r.error.code, 553u);
+      EXPECT_STREQ(r.error.message, "Missing parameter: Partition Table Format start size");
+      EXPECT_STREQ(r.error.file, file);
+      rig.driver.Destroy();
+    }
   }
 }
 

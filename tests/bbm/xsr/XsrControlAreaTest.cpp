@@ -25,9 +25,7 @@ constexpr std::uint32_t kDev = 4096;
 
 // ---------------------------------------------------------------- special blocks
 
-struct Blocks {
-  std::uint32_t blank1, blank2, upcb1, upcb2, lpcb1, lpcb2;
-};
+using Blocks = XsrRig::Special;
 
 TEST(XsrReservedArea, SpecialBlocksAndReplacementsPerSocket) {
   XsrRig rig(kSmd);
@@ -41,15 +39,7 @@ TEST(XsrReservedArea, SpecialBlocksAndReplacementsPerSocket) {
       {R, R + 1, R + 2, R + 3, kDev - 1, kDev - 2},
       {R, R + 1, R + 2, R + 3, kDev - 2, kDev - 3},
   };
-  for (int d = 0; d < 4; ++d) {
-    SCOPED_TRACE("DUT " + std::to_string(d));
-    EXPECT_EQ(s.m_first_blank_blk[d], want[d].blank1);
-    EXPECT_EQ(s.m_second_blank_blk[d], want[d].blank2);
-    EXPECT_EQ(s.m_first_UPCB_blk[d], want[d].upcb1);
-    EXPECT_EQ(s.m_second_UPCB_blk[d], want[d].upcb2);
-    EXPECT_EQ(s.m_first_LPCB_blk[d], want[d].lpcb1);
-    EXPECT_EQ(s.m_second_LPCB_blk[d], want[d].lpcb2);
-  }
+  for (int d = 0; d < 4; ++d) rig.ExpectSpecialBlocks(d, want[d]);
   // Locked blocks from the top down in list order, the unlocked one from
   // above the UPCB blocks, the RBA block itself.
   const std::uint32_t repl[4] = {kDev - 3, kDev - 4, R + 4, R + 10};
@@ -289,25 +279,9 @@ TEST(XsrSpareValues, EveryImageOfEveryGeometry) {
       if (g.page_words >= 1024) {
         want[5] = 0xFE;
       } else if (g.bus == 16) {
-        want[5] = 0xFE;
-        want[21] = 0xFE;
-      } else if (i != 1) {
-        const Bytes sector(image.begin(), image.begin() + 512);
-        const auto code = ecc_ref::EccGen3(sector, false);
-        std::size_t at = 0;
-        if (i == 0 || i == 2 || i == 3) {
-          const std::uint32_t v = i == 0 ? rba * 64 : i == 2 ? (g.blocks - 1) * 64 : rba * 64 + 2;
-          want[0] = v & 0xFF;
-          want[1] = (v >> 8) & 0xFF;
-          want[2] = (v >> 16) & 0xFF;
-          at = 3;
-        }
-        want[at] = 0xFE;
-        want[at + 3] = code[0];
-        want[at + 4] = code[1];
-        want[at + 5] = code[2];
-        want[at + 6] = 0x00;
-        want[at + 7] = 0x00;
+        want = xsrref::WideSpare(spare.size());
+      } else {
+        want = xsrref::NarrowSpare(i, xsrref::SectorOf(image, 0), rba, g.blocks, 64, spare.size());
       }
       EXPECT_EQ(spare, want);
     }
