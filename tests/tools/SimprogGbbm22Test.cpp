@@ -10,6 +10,7 @@
 
 #include "SchemeDriver.h"
 #include "SimprogPages.h"
+#include "SimprogXsr.h"
 #include "XsrReference.h"
 
 #include <array>
@@ -117,7 +118,8 @@ const Special kSocket2{4000, 4002, 4003, 4004, 4095, 4094};
 const Special kPlain{4000, 4001, 4002, 4003, 4095, 4094};
 
 using Entries = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
-using PageMap = std::map<std::uint32_t, Bytes>;  // page -> bytes; pages not named are 0xFF
+using simprog_test::ExpectXsrDevice;
+using simprog_test::PageMap;
 
 Bytes Page(std::array<Bytes, 4> sectors, std::array<Bytes, 4> chunks) { return xsrref::Composed(sectors, chunks); }
 
@@ -171,30 +173,6 @@ std::map<std::uint32_t, PageMap> PiaControl(const Special& s, const Entries& ubm
   };
 }
 
-// The whole device of one socket: image blocks where `data` says, the
-// control blocks page by page, the factory bad blocks as a never
-// programmed bad block leaves them, nothing else.
-void ExpectDevice(const PageStore& pages, const simprog_test::Layout& data,
-                  const std::map<std::uint32_t, PageMap>& control, const std::set<std::uint32_t>& bad, int socket) {
-  SCOPED_TRACE("socket " + std::to_string(socket));
-  std::set<std::uint32_t> others = bad;
-  for (const auto& [block, p] : control) others.insert(block);
-  ExpectLayout(pages, data, others, socket);
-  for (const auto& [block, want] : control) {
-    for (std::uint32_t p = 0; p < 64; ++p) {
-      const auto it = want.find(p);
-      const Bytes w = it != want.end() ? it->second : xsrref::FfBytes(2112);
-      EXPECT_TRUE(SameBytes(StoredPage(pages, block, p), std::string(w.begin(), w.end())))
-          << "block " << block << " page " << p;
-    }
-  }
-  // A factory bad block keeps its marks: as the reference bad block 4001.
-  for (std::uint32_t b : bad) {
-    EXPECT_NE(static_cast<unsigned char>(StoredPage(pages, b, 0)[2048]), 0xFFu) << b;
-    for (std::uint32_t p = 0; p < 64; ++p) EXPECT_EQ(StoredPage(pages, b, p), StoredPage(pages, 4001, p)) << b;
-  }
-}
-
 simprog_test::Layout Data(bool socket2) {
   simprog_test::Layout l;
   simprog_test::Place(l, 8, 11, 18);
@@ -208,46 +186,13 @@ simprog_test::Layout Data(bool socket2) {
   return l;
 }
 
-// The scheme driver's devices for the same job: the same settings, the
-// files at their blocks in a device-long image, the same bad blocks.
-struct DriverJob {
-  bbmtest::SchemeDriver driver;
-  DriverJob(std::uint32_t id, const std::string& settings) {
-    driver.Opts().scheme_id = id;
-    driver.Opts().params = bbmtest::DeviceParams(4096);
-    driver.Opts().blocks_per_range = 64;
-    std::istringstream in(settings);
-    for (std::string line; std::getline(in, line);) {
-      const auto eq = line.find('=');
-      driver.Host().SetSetting(line.substr(0, eq), line.substr(eq + 1));
-    }
-    auto& host = driver.Host();
-    host.SetImageServedSize(static_cast<std::uint32_t>(4096 * kBlockBytes));
-    for (auto [block, count] : {std::pair{8u, 4u}, std::pair{488u, 4u}, std::pair{4095u, 1u}}) {
-      const std::string img = PatternImage(block, count);
-      host.AddImagePiece(block * kBlockBytes, std::vector<std::uint8_t>(img.begin(), img.end()));
-      for (int kind = 0; kind < 2; ++kind) host.SelectBlocks(kind, block, count, true);
-    }
-    driver.SetFactoryBad(2, {20, 500, 4001});
-    EXPECT_FALSE(driver.SetUp().exception);
-    EXPECT_FALSE(driver.ReportBadBlocks().exception);
-    EXPECT_FALSE(driver.Program().exception);
-  }
-  ::testing::AssertionResult Matches(const Gbbm22Job& job) {
-    std::array<PageStore, 4> stores;
-    std::array<const bbmtest::ExpectedDevice*, 4> expected{};
-    for (int d = 0; d < 4; ++d) {
-      stores[d] = job.Store(4 - d);
-      expected[d] = &driver.Expected(d);
-    }
-    auto read = [&](int d, std::uint32_t block, std::uint32_t page) -> std::optional<std::vector<std::uint8_t>> {
-      const auto it = stores[d].find({block, page});
-      if (it == stores[d].end()) return std::nullopt;
-      return std::vector<std::uint8_t>(it->second.begin(), it->second.end());
-    };
-    return bbmtest::DevicesMatch(expected, 0x0F, read);
-  }
-};
+// The scheme driver's devices for the same job.
+::testing::AssertionResult DriverMatches(std::uint32_t id, const std::string& settings, const Gbbm22Job& job) {
+  simprog_test::XsrDriverJob expected(id, settings, {{8, 4}, {488, 4}, {4095, 1}}, {{2, {20, 500, 4001}}});
+  const auto r = expected.Matches([&](int socket) { return job.Store(socket); });
+  expected.driver.Destroy();
+  return r;
+}
 
 // ---------------------------------------------------------------- jobs
 
@@ -284,11 +229,9 @@ TEST_P(SimprogGbbm22Scheme, ProgramsTheDataAreaAndTheControlBlocks) {
   }
   // The control blocks are programmed; the block at 4095 lies past them.
   EXPECT_TRUE(Has(r.err, "StdNand::Program() blk 3990 to 3995\n")) << r.err;
-  ExpectDevice(job.Store(2), Data(true), Gbbm22Control(kSocket2, {{500, 5}}, {{20, 93}}), {20, 500, 4001}, 2);
-  for (int socket : {1, 3, 4}) ExpectDevice(job.Store(socket), Data(false), Gbbm22Control(kPlain, {}, {}), {}, socket);
-  DriverJob expected(g.number, GbbmSettings());
-  EXPECT_TRUE(expected.Matches(job));
-  expected.driver.Destroy();
+  ExpectXsrDevice(job.Store(2), Data(true), Gbbm22Control(kSocket2, {{500, 5}}, {{20, 93}}), {20, 500, 4001}, 2);
+  for (int socket : {1, 3, 4}) ExpectXsrDevice(job.Store(socket), Data(false), Gbbm22Control(kPlain, {}, {}), {}, socket);
+  EXPECT_TRUE(DriverMatches(g.number, GbbmSettings(), job));
 }
 
 TEST_P(SimprogGbbm22Scheme, DumpShowsTheUpcbPageOfSocket2) {
@@ -337,11 +280,9 @@ TEST(SimprogGbbm22, PiaFileSchemeProgramsVerifiesAndReadsItsControlBlocks) {
   EXPECT_TRUE(Has(log, "Last partition info = 3, ID =    5, Attribute =    6, Start =  12C, m_Length =  E6A, \n"))
       << log;
   EXPECT_TRUE(Has(r.err, "StdNand::Verify() blk 3990 to 3995\n")) << r.err;
-  ExpectDevice(job.Store(2), Data(true), PiaControl(kSocket2, {{500, 5}}, {{20, 93}}), {20, 500, 4001}, 2);
-  for (int socket : {1, 3, 4}) ExpectDevice(job.Store(socket), Data(false), PiaControl(kPlain, {}, {}), {}, socket);
-  DriverJob expected(0x4D, PiaSettings());
-  EXPECT_TRUE(expected.Matches(job));
-  expected.driver.Destroy();
+  ExpectXsrDevice(job.Store(2), Data(true), PiaControl(kSocket2, {{500, 5}}, {{20, 93}}), {20, 500, 4001}, 2);
+  for (int socket : {1, 3, 4}) ExpectXsrDevice(job.Store(socket), Data(false), PiaControl(kPlain, {}, {}), {}, socket);
+  EXPECT_TRUE(DriverMatches(0x4D, PiaSettings(), job));
 
   // Read back: the six control blocks of socket 2 in logical order.
   const ToolResult read = job.Run({"job", "read", "--read-socket", "2", "--blocks", "3990-3995", "--set",
@@ -401,8 +342,8 @@ TEST(SimprogGbbm22, ControlBlocksAreProgrammedWhateverTheFilesCover) {
   socket2 = plain;
   socket2.erase(20);
   socket2[4093] = 10;
-  ExpectDevice(job.Store(2), socket2, Gbbm22Control(kSocket2, {{500, 5}}, {{20, 93}}), {20, 500, 4001}, 2);
-  for (int socket : {1, 3, 4}) ExpectDevice(job.Store(socket), plain, Gbbm22Control(kPlain, {}, {}), {}, socket);
+  ExpectXsrDevice(job.Store(2), socket2, Gbbm22Control(kSocket2, {{500, 5}}, {{20, 93}}), {20, 500, 4001}, 2);
+  for (int socket : {1, 3, 4}) ExpectXsrDevice(job.Store(socket), plain, Gbbm22Control(kPlain, {}, {}), {}, socket);
 }
 
 }  // namespace
