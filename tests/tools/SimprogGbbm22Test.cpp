@@ -37,7 +37,6 @@ using simprog_test::SameBytes;
 using simprog_test::StoredBlocks;
 using simprog_test::StoredPage;
 using simprog_test::ToolResult;
-using simprog_test::ToolWorkspace;
 using xsrref::Bytes;
 
 constexpr const char* kAmaxFile = "..\\BBMgr_GBBM22_AMAX";
@@ -69,9 +68,9 @@ std::string PiaSettings() {
          "Partition Table Format start size=0\n";
 }
 
-class Gbbm22Job {
+class Gbbm22Job : public simprog_test::XsrJobDir {
  public:
-  Gbbm22Job() : ws_("simprog-gbbm22") {
+  Gbbm22Job() : XsrJobDir("simprog-gbbm22") {
     simprog_test::WriteFile(Path("a.bin"), PatternImage(8, 4));
     simprog_test::WriteFile(Path("b.bin"), PatternImage(488, 4));
     simprog_test::WriteFile(Path("z.bin"), PatternImage(4095, 1));
@@ -98,15 +97,8 @@ class Gbbm22Job {
   }
   ToolResult Program(const std::string& id, const std::string& settings, const std::vector<std::string>& extra = {
                                                                              "--bad", "2:20,500,4001"}) {
-    return ws_.Run(Args(id, settings, extra));
+    return Run(Args(id, settings, extra));
   }
-  ToolResult Run(const std::vector<std::string>& args) const { return ws_.Run(args); }
-  std::string Path(const std::string& name) const { return ws_.Path(name); }
-  std::string EventLog() const { return simprog_test::Slurp(Path("job-out/eventlog.txt")); }
-  PageStore Store(int socket) const { return simprog_test::SocketStore(Path("dev"), socket); }
-
- private:
-  ToolWorkspace ws_;
 };
 
 // ---------------------------------------------------------------- expected pages

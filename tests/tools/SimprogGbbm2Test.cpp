@@ -31,7 +31,6 @@ using simprog_test::PatternImage;
 using simprog_test::StoredBlocks;
 using simprog_test::StoredPage;
 using simprog_test::ToolResult;
-using simprog_test::ToolWorkspace;
 using xsrref::Bytes;
 using Entries = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
@@ -55,9 +54,9 @@ std::string Gbbm2Settings() {
          "LPCB location in image file=0\n";
 }
 
-class Gbbm2Job {
+class Gbbm2Job : public simprog_test::XsrJobDir {
  public:
-  Gbbm2Job() : ws_("simprog-gbbm2") {
+  Gbbm2Job() : XsrJobDir("simprog-gbbm2") {
     simprog_test::WriteFile(Path("boot.bin"), PatternImage(0, 2));
     simprog_test::WriteFile(Path("x.bin"), PatternImage(18, 4));
     simprog_test::WriteFile(Path("y.bin"), PatternImage(498, 4));
@@ -82,7 +81,7 @@ class Gbbm2Job {
       args.push_back(a);
     }
     args.insert(args.end(), extra.begin(), extra.end());
-    return ws_.Run(args);
+    return Run(args);
   }
   ToolResult Adi(const std::vector<std::string>& extra) const {
     return Program("0xAC", "adi.txt", {{0, "boot.bin"}, {18, "x.bin"}, {498, "y.bin"}}, extra);
@@ -92,13 +91,6 @@ class Gbbm2Job {
     if (control_file) files.push_back({3990, "c.bin"});
     return Program("0x1C", "gbbm2.txt", files, extra);
   }
-  ToolResult Run(const std::vector<std::string>& args) const { return ws_.Run(args); }
-  std::string Path(const std::string& name) const { return ws_.Path(name); }
-  std::string EventLog() const { return simprog_test::Slurp(Path("job-out/eventlog.txt")); }
-  PageStore Store(int socket) const { return simprog_test::SocketStore(Path("dev"), socket); }
-
- private:
-  ToolWorkspace ws_;
 };
 
 Bytes Page(std::array<Bytes, 4> sectors, std::array<Bytes, 4> chunks) { return xsrref::Composed(sectors, chunks); }

@@ -50,6 +50,20 @@ inline void ExpectXsrDevice(const PageStore& pages, const Layout& data, const Co
   }
 }
 
+// A job's directory: simprog run there, the devices in "dev", the job's
+// output in "job-out".
+class XsrJobDir {
+ public:
+  explicit XsrJobDir(const std::string& prefix) : ws_(prefix) {}
+  ToolResult Run(const std::vector<std::string>& args) const { return ws_.Run(args); }
+  std::string Path(const std::string& name) const { return ws_.Path(name); }
+  std::string EventLog() const { return Slurp(Path("job-out/eventlog.txt")); }
+  PageStore Store(int socket) const { return SocketStore(Path("dev"), socket); }
+
+ private:
+  ToolWorkspace ws_;
+};
+
 // The scheme driver's devices for a job: the same settings (a settings
 // file's text), pattern files at their blocks in a device-long image, the
 // same bad blocks (DUT index -> blocks).
