@@ -60,6 +60,16 @@ inline void DestroyOrAbort(sim::SimHost& host, BadBlockMgr* scheme, const Held& 
   }
 }
 
+// Reads a fuzz input front to back: bytes and little-endian 16-bit words,
+// 0 past its end.
+struct Reader {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t at = 0;
+  std::uint32_t Byte() { return at < size ? data[at++] : 0; }
+  std::uint32_t Word() { return Byte() | Byte() << 8; }
+};
+
 // The one rig of the process, made on first use.
 template <class R>
 R& Once() {
