@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "XsrRig.h"
+#include "bbm/xsr/BBMgr_ADI_XSR.h"
 
 namespace {
 
@@ -270,6 +271,44 @@ TEST(Gbbm2Program, EveryClassProgramsAndVerifiesItsBlocks) {
         }
       }
     }
+    rig.driver.Destroy();
+  }
+}
+
+// ---------------------------------------------------------------- codec members
+
+TEST(Gbbm2AdiMembers, CodeAndByteGroupSwapForwardToTheCodecs) {
+  for (std::uint8_t bus : {8, 16}) {
+    SCOPED_TRACE(std::to_string(bus) + "-bit bus");
+    XsrRig rig(kAdi, Layout{4, 216, 40, 30},
+               bus == 8 ? xsrtest::Geometry(256, 2048, 64, 8) : xsrtest::Geometry(256, 1024, 32, 16));
+    rig.Start();
+    auto* s = static_cast<BBMgr_ADI_XSR*>(rig.driver.Scheme());
+    Bytes sector(512, 0x00);
+    sector[0] = 'a';
+    sector[1] = 'b';
+    sector[2] = 'c';
+    std::uint8_t code[3] = {};
+    s->GetECC(sector.data(), code);
+    const auto want = ecc_ref::XsrGetECC(sector, bus / 8u);
+    EXPECT_EQ(Bytes(code, code + 3), Bytes(want.begin(), want.end()));
+    // Each group reversed; a count of part of a group refused with 39,
+    // nothing changed.
+    Bytes buf = {1, 2, 3, 4, 5, 6, 7, 8};
+    const auto ok = rig.driver.Host().Call(DEV_OP_NONE, [&] {
+      s->SwapEndianBuff(buf.data(), 8, 4);
+      return 0;
+    });
+    EXPECT_FALSE(ok.exception);
+    EXPECT_EQ(buf, (Bytes{4, 3, 2, 1, 8, 7, 6, 5}));
+    const auto refused = rig.driver.Host().Call(DEV_OP_NONE, [&] {
+      s->SwapEndianBuff(buf.data(), 6, 4);
+      return 0;
+    });
+    ASSERT_TRUE(refused.exception);
+    EXPECT_EQ(refused.error.code, 39u);
+    EXPECT_STREQ(refused.error.file, "..\\BBMgr_ADI_XSR");
+    EXPECT_EQ(buf, (Bytes{4, 3, 2, 1, 8, 7, 6, 5}));
     rig.driver.Destroy();
   }
 }
