@@ -15,8 +15,6 @@
 namespace {
 
 constexpr const char* kFile = "..\\BBMgr_ADI_XSR";
-constexpr std::uint32_t kBootBlocks = BBMgr_ADI_XSR::kBootBlocks;
-constexpr std::uint32_t kAdiControlBlocks = BBMgr_ADI_XSR::kAdiControlBlocks;
 
 const BBMgr_Gbbm2Layout::Policy kPolicy{
     .name = "BBMgr_ADI_XSR",
