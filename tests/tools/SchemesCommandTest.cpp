@@ -41,6 +41,9 @@ TEST(SimprogSchemes, ListsEveryRecordInRegistryOrder) {
     EXPECT_TRUE(line.ends_with(provided ? "\" provided" : "\" not provided")) << line;
   }
   EXPECT_EQ(ids.size(), 129u);
+  // Two records share a display name; schemes are chosen by ID.
+  EXPECT_EQ(lines[79], "0xD5 \"MTK_MTD_MP\" not provided");
+  EXPECT_EQ(lines[80], "0xD6 \"MTK_MTD_MP\" provided");
   EXPECT_EQ(lines[9], "0x3C \"Skip with Specail Bad Block Mark\" provided");
   EXPECT_EQ(lines[123], "0x116 \"Skip With 3 ByteECC\" provided");
   EXPECT_EQ(lines[16], "0x1A \"Qualcomm Multiple Partition style\" provided");
