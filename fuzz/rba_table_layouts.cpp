@@ -3,7 +3,8 @@
 // any bad-block lists a scan can hand over: set-up refuses what does not fit
 // with its own error, and otherwise every socket still taking part gets one
 // good physical block per programmed block, the table and map pages stay
-// inside their buffers, and the scheme gives all its host memory back.
+// inside their buffers, and the scheme gives its pool block and all its host
+// memory back.
 //
 // Input: byte 0 the scheme, bytes 1-2 "BB: max allowed" (little-endian, up
 // to 299), bytes 3-4 "HiFFS Version", byte 5 "BootCode SizeBlock", byte 6
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     p.spare_size = 32;
     p.bus_bits = 16;
   }
-  const std::size_t live = host.LiveAllocations();
+  const fuzzrig::Held before = fuzzrig::Held::Now(host);
 
   BadBlockMgr* s = nullptr;
   auto r = host.Call(DEV_OP_NONE, [&] {
@@ -134,12 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     if (r.exception) std::abort();
   }
-  if (s) {
-    host.Call(DEV_OP_NONE, [&] {
-      s->DeleteObj();
-      return 0;
-    });
-  }
-  if (host.LiveAllocations() != live || host.ViolationsLog().Count() != 0) std::abort();
+  fuzzrig::DestroyOrAbort(host, s, before);
   return 0;
 }
