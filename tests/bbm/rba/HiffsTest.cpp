@@ -382,6 +382,29 @@ TEST(AdiHiffs, AHundredMapTableBlocksHoldTwoSectorsEach) {
                               kAdiFile));
 }
 
+TEST(AdiHiffs, AShorterProgrammingRangeKeepsItsMapTableBlocksBehindTheUserBlocks) {
+  // 3000 blocks programmed: user blocks 0 to 2917, then the two map-table
+  // blocks, which go to the area's first blocks of the device.
+  Rig rig(0xA3, DeviceParams(3000), Adi(0, 8), Img12());
+  ASSERT_FALSE(rig.setup.exception) << rig.setup.error.message;
+  EXPECT_EQ(rig.s()->NumBlocksProgGet(), 2920u);
+  EXPECT_TRUE(rig.host().Published(1, 2918));
+  EXPECT_TRUE(rig.host().Published(1, 2919));
+  EXPECT_FALSE(rig.host().Published(1, 4014));
+  ASSERT_FALSE(rig.Scan({{0, {100}}}).exception);
+  EXPECT_EQ(rig.Translate(2918), (std::vector<std::uint32_t>{4014, 4014, 4014, 4014}));
+  EXPECT_EQ(rig.Translate(2919), (std::vector<std::uint32_t>{4015, 4015, 4015, 4015}));
+  EXPECT_EQ(rig.Translate(100)[0], 4095u);
+  ASSERT_FALSE(rig.driver.Program().exception);
+  const auto entries = AreaEntries(82, {{0, kMap}, {1, kMap}, {81, 100}});
+  ASSERT_NE(rig.At(0, 4014, 0), nullptr);
+  EXPECT_TRUE(SameBytes(*rig.At(0, 4014, 0), AdiMapPage(Sector(0, 0, entries))));
+  EXPECT_EQ(rig.At(0, 2918, 0), nullptr);
+  // A range too short for the area and the boot partition.
+  Rig short_range(0xA3, DeviceParams(89), Adi(0, 8), Img12());
+  EXPECT_TRUE(RaisedWith(short_range.setup, 553, "the value of 'HiFFS Version' is over range!", kAdiFile));
+}
+
 TEST(AdiHiffs, SixteenBitBusExchangesTheMapPageUnlessTheHostDoes) {
   for (bool host_swaps : {false, true}) {
     SCOPED_TRACE(host_swaps);
