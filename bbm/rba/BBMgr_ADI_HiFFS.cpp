@@ -12,6 +12,7 @@
 
 #include "bbm/BBSchemeRecord.h"
 #include "bbm/BadBlockMgr.h"
+#include "bbm/common/ListedBlocks.h"
 #include "bbm/common/Partitions.h"
 #include "bbm/common/SocketFailReport.h"
 #include "bbm/common/TablePages.h"
@@ -126,14 +127,12 @@ class BBMgr_ADI_HiFFS : public BadBlockMgr {
         dbgprintf("map blk = %d, translated_block_nums = %d\n", static_cast<int>(logical),
                   static_cast<int>(out[d]));
       } else {
-        out[d] = logical;
-        for (std::uint32_t j = 0, n = bbm::InUse(*this, d); j < n; ++j) {
-          if (m_bad_blk_table[d][j].blk == logical && m_bad_blk_table[d][j].repl_blk != 0) {
-            out[d] = m_bad_blk_table[d][j].repl_blk;
-            dbgprintf("skt : %d bad blk = %d, translated_block_nums = %d\n", d, static_cast<int>(logical),
-                      static_cast<int>(out[d]));
-            break;
-          }
+        // Listed blocks of the boot partition and the area have no replacement.
+        const std::uint32_t repl = bbm::ReplacementOf(*this, d, logical, 0);
+        out[d] = repl != 0 ? repl : logical;
+        if (repl != 0) {
+          dbgprintf("skt : %d bad blk = %d, translated_block_nums = %d\n", d, static_cast<int>(logical),
+                    static_cast<int>(out[d]));
         }
       }
     }

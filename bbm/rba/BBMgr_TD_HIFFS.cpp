@@ -10,6 +10,7 @@
 
 #include "bbm/BBSchemeRecord.h"
 #include "bbm/BadBlockMgr.h"
+#include "bbm/common/ListedBlocks.h"
 #include "bbm/common/Partitions.h"
 #include "bbm/common/TablePages.h"
 #include "bbm/rba/HiffsMapSector.h"
@@ -96,13 +97,9 @@ class BBMgr_TD_HIFFS : public BadBlockMgr {
 
   void BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) override {
     for (int d = 0; d < kSockets; ++d) {
-      out[d] = logical;
-      for (std::uint32_t j = 0, n = bbm::InUse(*this, d); j < n; ++j) {
-        if (m_bad_blk_table[d][j].blk == logical && m_bad_blk_table[d][j].repl_blk != 0) {
-          out[d] = m_bad_blk_table[d][j].repl_blk;
-          break;
-        }
-      }
+      // A listed block of the area has no replacement: it stays.
+      const std::uint32_t repl = bbm::ReplacementOf(*this, d, logical, 0);
+      out[d] = repl != 0 ? repl : logical;
       if (logical == m_Map_LogBlk_1) out[d] = m_Map_PhyBlk_1[d];
       if (logical == m_Map_LogBlk_2) out[d] = m_Map_PhyBlk_2[d];
     }
