@@ -3,7 +3,6 @@
 // Reed-Solomon code. Logical blocks 1 to 958 go to physical blocks 2 to 959,
 // the one table block (logical 959) to physical block 0, the reserved area
 // starts at block 960; the table is little-endian.
-#include <cstdio>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -82,26 +81,7 @@ class BBMgrRBALGE14 : public BBMgr_RbaLgeLayout {
   // reports it).
   bool BadBlocksReadNotify() override {
     m_fails.Clear();
-    for (int d = 0; d < kSockets; ++d) {
-      const int socket = static_cast<int>(SocketNumChange(d + 1));
-      char text[100] = {};
-      if (m_bad_blk_listed[d] > m_blk_bad_max) {
-        std::snprintf(text, sizeof text, "To many bad blocks on Skt%d, need:%u blocks", socket,
-                      m_bad_blk_listed[d] + 1);
-        m_bad_blk_listed[d] = m_blk_bad_max;
-      } else {
-        for (std::uint32_t j = 0, n = Listed(d); j < n; ++j) {
-          const std::uint32_t b = m_bad_blk_table[d][j].blk;
-          if (b == 0) continue;
-          if (b >= m_needed_good_blk_start && b - m_needed_good_blk_start < m_needed_good_blk_size) {
-            std::snprintf(text, sizeof text, "Bad block in Required good block area on Skt%d", socket);
-            break;
-          }
-        }
-      }
-      if (text[0]) m_fails.Fail(m_flashapi_p, d, text, 0, 1);
-    }
-    if (m_fails.StopAnswered()) return true;
+    if (CheckListedBlocks(true)) return true;
     return BuildTables();
   }
 
