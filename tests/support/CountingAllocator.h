@@ -1,7 +1,9 @@
 // Counting replacements of the program's global allocation functions. A
 // test program includes this header from exactly one of its source files:
 // while g_counting is set, every allocation adds one to g_allocations,
-// refused ones (std::nothrow) included.
+// refused ones (std::nothrow) included. While g_counting is set and
+// g_refuse_nothrow_at is n > 0, the n-th std::nothrow allocation counted in
+// g_nothrow_allocations is refused (null).
 #pragma once
 
 #include <atomic>
@@ -11,6 +13,14 @@
 namespace {
 std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
+std::atomic<long> g_nothrow_allocations{0};
+std::atomic<long> g_refuse_nothrow_at{0};
+
+bool RefuseNothrow() {
+  if (!g_counting.load()) return false;
+  const long n = ++g_nothrow_allocations;
+  return g_refuse_nothrow_at.load() > 0 && n == g_refuse_nothrow_at.load();
+}
 
 void* Allocate(std::size_t n) {
   if (g_counting.load()) ++g_allocations;
@@ -22,6 +32,7 @@ void* Allocate(std::size_t n) {
 void* operator new(std::size_t n) { return Allocate(n); }
 void* operator new[](std::size_t n) { return Allocate(n); }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  if (RefuseNothrow()) return nullptr;
   try {
     return Allocate(n);
   } catch (...) {
@@ -29,6 +40,7 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
   }
 }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+  if (RefuseNothrow()) return nullptr;
   try {
     return Allocate(n);
   } catch (...) {
