@@ -27,35 +27,8 @@ constexpr std::uint32_t kId = 0xAE;
 constexpr std::uint32_t kNfi = 4011;  // logical; BBT0 4012, BBT1 4013, BBM0 4014, BBM1 4015
 const char* const kMarkers[5] = {"fN0i", "bB0t", "t1Bb", "bB0m", "m1Bb"};
 
-// The table of 4096 blocks, two bits each (00 bad), in one page.
-Bytes Bbt(const std::vector<std::uint32_t>& bad, std::size_t main = 2048, bool wide = false) {
-  Bytes m(main, 0xFF);
-  for (std::uint32_t b : bad) {
-    std::size_t byte = b / 4;
-    unsigned shift = 2 * (b % 4);
-    if (wide) {
-      // Bus word b / 8, bits 2 (b mod 8) up; bits 15 to 8 first in the page.
-      const std::size_t word = b / 8;
-      shift = 2 * (b % 8);
-      byte = 2 * word + (shift >= 8 ? 0 : 1);
-      shift %= 8;
-    }
-    m[byte] = static_cast<std::uint8_t>(m[byte] & ~(3u << shift));
-  }
-  return m;
-}
-
-// Map page `page` (2048 main bytes): entry of block b at byte 2b.
-Bytes Bbm(std::uint32_t page, const std::vector<std::pair<std::uint32_t, std::uint16_t>>& entries, bool wide = false) {
-  Bytes m(2048, 0xFF);
-  for (const auto& [b, index] : entries) {
-    if (2 * b / 2048 != page) continue;
-    const std::size_t at = 2 * b % 2048;
-    m[at] = static_cast<std::uint8_t>(wide ? index >> 8 : index);
-    m[at + 1] = static_cast<std::uint8_t>(wide ? index : index >> 8);
-  }
-  return m;
-}
+using rtref::MotorolaBbm;
+using rtref::MotorolaBbt;
 
 Rig& Programmed(Rig& rig, const std::vector<std::pair<int, std::vector<std::uint32_t>>>& bad) {
   rig.driver.Opts().blocks_per_range = 64;
@@ -80,10 +53,10 @@ TEST(MotorolaTables, NoBadBlock) {
       const std::uint32_t phys = 4095 - j;
       const bool map = j >= 3;
       ASSERT_NE(rig.At(d, phys, 0), nullptr);
-      EXPECT_TRUE(SameBytes(*rig.At(d, phys, 0), rtref::MotorolaPage(map ? Bbm(0, {}) : Bbt({}), 2112, false, kMarkers[j])));
+      EXPECT_TRUE(SameBytes(*rig.At(d, phys, 0), rtref::MotorolaPage(map ? MotorolaBbm(0, {}) : MotorolaBbt({}), 2112, false, kMarkers[j])));
       for (std::uint32_t page = 1; page < 64; ++page) {
         const bool table = map && page < 5;
-        const Bytes want = table ? rtref::MotorolaPage(Bbm(page, {}), 2112, false, nullptr) : Bytes(2112, 0xFF);
+        const Bytes want = table ? rtref::MotorolaPage(MotorolaBbm(page, {}), 2112, false, nullptr) : Bytes(2112, 0xFF);
         ASSERT_NE(rig.At(d, phys, page), nullptr);
         ASSERT_TRUE(SameBytes(*rig.At(d, phys, page), want)) << page;
       }
@@ -95,7 +68,7 @@ TEST(MotorolaTables, BadBlocks10And4095) {
   Rig rig(kId, DeviceParams(4096));
   ASSERT_FALSE(rig.setup.exception) << rig.setup.error.message;
   Programmed(rig, {{1, {10, 4095}}});
-  const Bytes bbt = rtref::MotorolaPage(Bbt({10, 4095}), 2112, false, nullptr);
+  const Bytes bbt = rtref::MotorolaPage(MotorolaBbt({10, 4095}), 2112, false, nullptr);
   // Literally: block 10 is bits 4 and 5 of byte 2, block 4095 bits 6 and 7 of byte 1023.
   EXPECT_EQ(bbt[2], 0xCF);
   EXPECT_EQ(bbt[1023], 0x3F);
@@ -103,18 +76,18 @@ TEST(MotorolaTables, BadBlocks10And4095) {
   EXPECT_EQ(rig.Translate(10), (std::vector<std::uint32_t>{10, 4011, 10, 10}));
   for (std::uint32_t j = 0; j < 3; ++j) {
     ASSERT_NE(rig.At(1, 4094 - j, 0), nullptr);
-    EXPECT_TRUE(SameBytes(*rig.At(1, 4094 - j, 0), rtref::MotorolaPage(Bbt({10, 4095}), 2112, false, kMarkers[j])));
+    EXPECT_TRUE(SameBytes(*rig.At(1, 4094 - j, 0), rtref::MotorolaPage(MotorolaBbt({10, 4095}), 2112, false, kMarkers[j])));
   }
   for (std::uint32_t j = 3; j < 5; ++j) {
     const Bytes& p0 = *rig.At(1, 4094 - j, 0);
-    EXPECT_TRUE(SameBytes(p0, rtref::MotorolaPage(Bbm(0, {{10, 0}}), 2112, false, kMarkers[j])));
+    EXPECT_TRUE(SameBytes(p0, rtref::MotorolaPage(MotorolaBbm(0, {{10, 0}}), 2112, false, kMarkers[j])));
     EXPECT_EQ(p0[20], 0x00);
     EXPECT_EQ(p0[21], 0x00);
   }
   ASSERT_NE(rig.At(1, 4011, 3), nullptr);
   EXPECT_TRUE(SameBytes(*rig.At(1, 4011, 3), PatternPage(10, 3)));
   // The other sockets' tables are their own.
-  EXPECT_TRUE(SameBytes(*rig.At(0, 4095, 0), rtref::MotorolaPage(Bbt({}), 2112, false, kMarkers[0])));
+  EXPECT_TRUE(SameBytes(*rig.At(0, 4095, 0), rtref::MotorolaPage(MotorolaBbt({}), 2112, false, kMarkers[0])));
 }
 
 TEST(MotorolaTables, ReplacementsCountUpwardPastListedCandidates) {
@@ -137,7 +110,7 @@ TEST(MotorolaTables, ReplacementsCountUpwardPastListedCandidates) {
       entries.emplace_back(b, static_cast<std::uint16_t>(r - 4011));
     }
     ASSERT_NE(rig.At(2, 4092, 0), nullptr);
-    EXPECT_TRUE(SameBytes(*rig.At(2, 4092, 0), rtref::MotorolaPage(Bbm(0, entries), 2112, false, kMarkers[3])));
+    EXPECT_TRUE(SameBytes(*rig.At(2, 4092, 0), rtref::MotorolaPage(MotorolaBbm(0, entries), 2112, false, kMarkers[3])));
   }
 }
 
@@ -148,12 +121,12 @@ TEST(MotorolaTables, SixteenBitBus) {
   ASSERT_FALSE(rig.Scan({{0, {10, 4095}}}).exception);
   ASSERT_FALSE(rig.driver.Program().exception);
   // The BBT in bus words: block 10 in word 1 (bits 4 and 5 of its low byte).
-  const Bytes bbt = Bbt({10, 4095}, 2048, true);
+  const Bytes bbt = MotorolaBbt({10, 4095}, 2048, true);
   EXPECT_EQ(bbt[3], 0xCF);
   EXPECT_EQ(bbt[1022], 0x3F);
   EXPECT_TRUE(SameBytes(*rig.At(0, 4094, 0), rtref::MotorolaPage(bbt, 2112, true, kMarkers[0])));
-  EXPECT_TRUE(SameBytes(*rig.At(0, 4091, 0), rtref::MotorolaPage(Bbm(0, {{10, 0}}, true), 2112, true, kMarkers[3])));
-  EXPECT_TRUE(SameBytes(*rig.At(0, 4091, 4), rtref::MotorolaPage(Bbm(4, {}, true), 2112, true, nullptr)));
+  EXPECT_TRUE(SameBytes(*rig.At(0, 4091, 0), rtref::MotorolaPage(MotorolaBbm(0, {{10, 0}}, true), 2112, true, kMarkers[3])));
+  EXPECT_TRUE(SameBytes(*rig.At(0, 4091, 4), rtref::MotorolaPage(MotorolaBbm(4, {}, true), 2112, true, nullptr)));
 }
 
 TEST(MotorolaTables, SelectionAfterTheScan) {

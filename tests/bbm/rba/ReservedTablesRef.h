@@ -106,7 +106,72 @@ Bytes WspPage(Bytes image, bool wide, bool code, Put put) {
   return image;
 }
 
+// Page 0: the first free replacement at bytes 12 and 13.
+inline Bytes WspNextReplPage(Bytes image, std::uint32_t next, bool wide = false) {
+  return WspPage(std::move(image), wide, true, [&](Bytes& p) {
+    p[12] = static_cast<std::uint8_t>(next);
+    p[13] = static_cast<std::uint8_t>(next >> 8);
+  });
+}
+
+// Page 3: one bit per block from byte 0, 0 for the bad ones the map reaches.
+inline Bytes WspBitMapPage(Bytes image, const std::vector<std::uint32_t>& bad, std::uint32_t mask_bytes,
+                           bool wide = false) {
+  return WspPage(std::move(image), wide, true, [&](Bytes& p) {
+    for (std::size_t i = 0; i < mask_bytes; ++i) p[i] = 0xFF;
+    for (std::uint32_t b : bad) {
+      if (b < 8 * mask_bytes) p[b / 8] = static_cast<std::uint8_t>(p[b / 8] & ~(1u << (b % 8)));
+    }
+  });
+}
+
+// Page 4 + k: table entries 512k on (two bytes each, least significant
+// first), then 0xFF up to the table's size.
+inline Bytes WspTablePage(Bytes image, const std::vector<std::uint32_t>& bad, std::uint32_t from_entry,
+                          std::uint32_t table_bytes, bool wide = false) {
+  return WspPage(std::move(image), wide, true, [&](Bytes& p) {
+    for (std::uint32_t i = 0; i < 1024 && 2 * from_entry + i < table_bytes; ++i) p[i] = 0xFF;
+    for (std::uint32_t k = from_entry; k < bad.size() && k - from_entry < 512; ++k) {
+      p[2 * (k - from_entry)] = static_cast<std::uint8_t>(bad[k]);
+      p[2 * (k - from_entry) + 1] = static_cast<std::uint8_t>(bad[k] >> 8);
+    }
+  });
+}
+
 // ---- Motorola table blocks ----
+
+// The bad-block table's first page: two bits per block, 00 bad, the rest 1.
+// On a 16-bit bus block b is in bus word b / 8 at bits 2 (b mod 8) and up,
+// the word's bits 15 to 8 first in the page.
+inline Bytes MotorolaBbt(const std::vector<std::uint32_t>& bad, std::size_t main = 2048, bool wide = false) {
+  Bytes m(main, 0xFF);
+  for (std::uint32_t b : bad) {
+    std::size_t byte = b / 4;
+    unsigned shift = 2 * (b % 4);
+    if (wide) {
+      shift = 2 * (b % 8);
+      byte = 2 * (b / 8) + (shift >= 8 ? 0 : 1);
+      shift %= 8;
+    }
+    m[byte] = static_cast<std::uint8_t>(m[byte] & ~(3u << shift));
+  }
+  return m;
+}
+
+// Map page `page` of 2048 main bytes: block b's 16-bit entry at byte 2b,
+// least significant byte first (a bus word on a 16-bit bus), 0xFFFF unless
+// given.
+inline Bytes MotorolaBbm(std::uint32_t page, const std::vector<std::pair<std::uint32_t, std::uint16_t>>& entries,
+                         bool wide = false) {
+  Bytes m(2048, 0xFF);
+  for (const auto& [b, index] : entries) {
+    if (2 * b / 2048 != page) continue;
+    const std::size_t at = 2 * b % 2048;
+    m[at] = static_cast<std::uint8_t>(wide ? index >> 8 : index);
+    m[at + 1] = static_cast<std::uint8_t>(wide ? index : index >> 8);
+  }
+  return m;
+}
 
 // The 3-byte code of each 512-byte sector at spare 40 + 3i (8-bit bus), or
 // per pair of sectors e1 e0 f0 e2 f2 f1 at 40 + 6k (16-bit bus).

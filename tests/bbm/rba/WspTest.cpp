@@ -46,26 +46,12 @@ void PlaceImage(Rig& rig, std::uint32_t first, std::uint32_t count, std::uint32_
 }
 
 // The three kinds of table page over an erased image page.
-Bytes NextReplPage(std::uint32_t next, bool wide = false) {
-  return rtref::WspPage(Bytes(2112, 0xFF), wide, true, [&](Bytes& p) {
-    p[12] = static_cast<std::uint8_t>(next);
-    p[13] = static_cast<std::uint8_t>(next >> 8);
-  });
-}
+Bytes NextReplPage(std::uint32_t next, bool wide = false) { return rtref::WspNextReplPage(Bytes(2112, 0xFF), next, wide); }
 Bytes BitMapPage(const std::vector<std::uint32_t>& bad, std::uint32_t mask_bytes, bool wide = false) {
-  return rtref::WspPage(Bytes(2112, 0xFF), wide, true, [&](Bytes& p) {
-    for (std::uint32_t b : bad) {
-      if (b < 8 * mask_bytes) p[b / 8] = static_cast<std::uint8_t>(p[b / 8] & ~(1u << (b % 8)));
-    }
-  });
+  return rtref::WspBitMapPage(Bytes(2112, 0xFF), bad, mask_bytes, wide);
 }
 Bytes TablePage(const std::vector<std::uint32_t>& bad, std::uint32_t from_entry, bool wide = false) {
-  return rtref::WspPage(Bytes(2112, 0xFF), wide, true, [&](Bytes& p) {
-    for (std::uint32_t k = from_entry; k < bad.size() && k - from_entry < 512; ++k) {
-      p[2 * (k - from_entry)] = static_cast<std::uint8_t>(bad[k]);
-      p[2 * (k - from_entry) + 1] = static_cast<std::uint8_t>(bad[k] >> 8);
-    }
-  });
+  return rtref::WspTablePage(Bytes(2112, 0xFF), bad, from_entry, 2048, wide);
 }
 
 Rig& Programmed(Rig& rig, const std::vector<std::pair<int, std::vector<std::uint32_t>>>& bad) {
