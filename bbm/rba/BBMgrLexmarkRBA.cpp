@@ -314,8 +314,10 @@ class BBMgrLexmarkRBA : public BadBlockMgr {
     for (int d = 0; d < kSockets; ++d) {
       if (!(active & (1u << d)) || !m_rba_table[d]) continue;
       std::uint8_t* page = m_rba_table[d];
-      // The copy holds the page in the order it was programmed, on either
-      // bus width.
+      // The copy holds the page in the order it was programmed, on a 16-bit
+      // bus too (bits 15 to 8 of each word first): exchanging each word's
+      // bytes again would read every table of a 16-bit device against the
+      // order its writer used.
       if (data[d]) BBTable_Flexmemcpy(page, reinterpret_cast<std::uint8_t*>(data[d]), m_page_words, 0);
       if (!data[d] || !ReadTable(d, page)) {
         m_table_refused[d] = true;

@@ -321,11 +321,14 @@ TEST_P(LexmarkReadBack, ThePageDecidesForItsSocketOnly) {
 INSTANTIATE_TEST_SUITE_P(All, LexmarkReadBack, ::testing::ValuesIn(ReadBacks()),
                          [](const ::testing::TestParamInfo<ReadBack>& i) { return std::string(i.param.name); });
 
+// On either bus width the page is read back in the order it was programmed.
 TEST(LexmarkReadBackJob, APageTheSchemeWroteGivesItsBadBlocksBack) {
+  for (const bool wide : {false, true}) {
   for (std::uint32_t mode : {0u, 1u, 2u}) {
-    SCOPED_TRACE("mode " + std::to_string(mode));
+    SCOPED_TRACE(std::string(wide ? "16-bit" : "8-bit") + " bus, mode " + std::to_string(mode));
+    const auto params = wide ? rbaref::WideParams(12) : DeviceParams(12);
     const std::vector<std::pair<int, std::vector<std::uint32_t>>> bad = {{0, {4}}, {1, {10, 4095}}, {3, {6, 7, 4090}}};
-    Rig first(kId, DeviceParams(12), Lex(80, {{"Lex: Data Swap Mode", mode}}));
+    Rig first(kId, params, Lex(80, {{"Lex: Data Swap Mode", mode}}));
     ASSERT_FALSE(first.setup.exception) << first.setup.error.message;
     // The image leaves the entries' area erased, as the target needs.
     Bytes image = PatternImage(12);
@@ -334,7 +337,7 @@ TEST(LexmarkReadBackJob, APageTheSchemeWroteGivesItsBadBlocksBack) {
     ASSERT_FALSE(first.Scan(bad).exception);
     ASSERT_FALSE(first.driver.Program().exception);
 
-    Rig again(kId, DeviceParams(12), Lex(80, {{"Lex: Data Swap Mode", mode}, {"bad block detection", 1}}));
+    Rig again(kId, params, Lex(80, {{"Lex: Data Swap Mode", mode}, {"bad block detection", 1}}));
     ASSERT_FALSE(again.setup.exception) << again.setup.error.message;
     again.driver.SetImage(image);
     for (int d = 0; d < 4; ++d) again.driver.SetDevicePage(d, 0, 63, *first.At(d, 0, 63));
@@ -346,6 +349,7 @@ TEST(LexmarkReadBackJob, APageTheSchemeWroteGivesItsBadBlocksBack) {
     EXPECT_EQ(BadOf(again.driver, 3), std::vector<std::uint32_t>({6, 7, 4090}));
     ASSERT_FALSE(again.driver.Program().exception);
     for (int d = 0; d < 4; ++d) EXPECT_EQ(again.driver.Expected(d), first.driver.Expected(d)) << "DUT " << d;
+  }
   }
 }
 
