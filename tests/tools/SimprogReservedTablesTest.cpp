@@ -68,10 +68,10 @@ class LexmarkJob : public ::testing::Test {
     job.Write("lex.bin", lex);
     job.Write("lex.txt", "Lex: Manufactory ID=0x2C\nLex: Device ID=0xDC\nLex: Number of Reserved blocks=80\n");
   }
-  ToolResult Run(const std::vector<std::string>& extra) {
+  ToolResult Run(const std::vector<std::string>& extra, const std::string& devices = "dev") {
     std::vector<std::string> args = {"--settings", job.Path("lex.txt")};
     args.insert(args.end(), extra.begin(), extra.end());
-    return Program(job, "0xDE", {"0:lex.bin"}, args);
+    return Program(job, "0xDE", {"0:lex.bin"}, args, {devices});
   }
   // Block 0's two table pages of a socket with these entries.
   static Replaced Tables(const Entries& e, std::uint32_t mode) {
@@ -143,6 +143,24 @@ TEST_F(LexmarkJob, ADeviceWithoutATableFailsOnlyItsSocket) {
   EXPECT_TRUE(job.Logged("No valid RBA table on DUT3"));
   EXPECT_TRUE(StoredBlocks(job.Store(3)).empty());
   for (int socket : {1, 2, 4}) ExpectLayoutWith(job.Store(socket), InPlace(0, 12), {}, Tables({}, 2), socket);
+}
+
+// A finite allowance per block: the standard FPGA's plain verify has no
+// count per block; the accelerated FPGA's state-machine verify holds it.
+TEST_F(LexmarkJob, APerBlockAllowanceNeedsTheAcceleratedFpga) {
+  ToolResult r = Run({"--set", "Max Error Bits Per Block=6"});
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_TRUE(job.Logged("Only #6 error-bits allowed at maximum per block"));
+  EXPECT_TRUE(ExceptionIs(r.out, 552, "stdnand", "TotallyErrorBitsAllowedInBlock not supported on VekI")) << r.out;
+  EXPECT_TRUE(Has(ExceptionLine(r.out, 552), "line 8374: ")) << r.out;
+
+  r = Run({"--set", "Max Error Bits Per Block=6", "--fpga", "0xF110:6"}, "accel");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ExpectSocketResults(r, {});
+  EXPECT_TRUE(NoViolation(r)) << r.out;
+  for (int socket = 1; socket <= 4; ++socket) {
+    ExpectLayoutWith(job.Store(socket, "accel"), InPlace(0, 12), {}, Tables({}, 2), socket);
+  }
 }
 
 // ---- WSP tables (0x94) ----
