@@ -122,6 +122,18 @@ inline std::set<std::uint32_t> Blocks(std::uint32_t first, std::uint32_t last) {
   return s;
 }
 
+// A job that the scheme's set-up ends: its options, the raise (code, file,
+// text) and the event-log lines posted before it.
+struct SetUpRefusal {
+  const char* name;
+  const char* id;
+  std::vector<std::string> extra;
+  unsigned code;
+  const char* file;
+  const char* text;
+  std::vector<const char*> log;
+};
+
 // True when no socket's device holds anything but its factory bad blocks.
 inline bool Untouched(const RbaJob& job, const std::vector<std::set<std::uint32_t>>& bad = {{}, {}, {}, {}}) {
   for (int socket = 1; socket <= 4; ++socket) {

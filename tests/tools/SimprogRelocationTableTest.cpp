@@ -272,15 +272,7 @@ TEST(RelocationTableJob, BootRomTableWithItsBchCodeInEitherDirection) {
 // ---- Settings that end the job at set-up ----
 
 TEST(RelocationTableJob, BadSettingsEndTheJobBeforeAnyDeviceIsTouched) {
-  const struct {
-    const char* name;
-    const char* id;
-    std::vector<std::string> extra;
-    unsigned code;
-    const char* file;
-    const char* text;
-    std::vector<const char*> log;
-  } cases[] = {
+  const SetUpRefusal cases[] = {
       {"missing count", "0x6C", {}, 553, "..\\BBMgr_Monahans", "Missed Special Feature 'MON: Number of Reserved blocks'", {}},
       {"511", "0x6C", {"--set", "MON: Number of Reserved blocks=511"}, 553, "..\\BBMgr_Monahans",
        "No Enough space for the BB table\n", {}},

@@ -403,15 +403,7 @@ TEST(ReservedTablesJob, BadSettingsEndTheJobBeforeAnyDeviceIsTouched) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   };
-  const struct {
-    const char* name;
-    const char* id;
-    std::vector<std::string> extra;
-    unsigned code;
-    const char* file;
-    const char* text;
-    std::vector<const char*> log;
-  } cases[] = {
+  const SetUpRefusal cases[] = {
       {"lex without maker", "0xDE", {"--set", "Lex: Device ID=0xDC", "--set", "Lex: Number of Reserved blocks=80"}, 553,
        "..\\BBMgr_Lexmark_RBA", "Missed Special Feature 'Lex: Manufactory ID'", {}},
       {"lex 257", "0xDE", plus(lex, {"--set", "Lex: Number of Reserved blocks=257"}), 553, "..\\BBMgr_Lexmark_RBA",
