@@ -19,10 +19,10 @@
 
 #include "bbm/BBSchemeRecord.h"
 #include "bbm/BadBlockMgr.h"
-#include "bbm/common/HostMemory.h"
 #include "bbm/common/Partitions.h"
 #include "bbm/common/SocketFailReport.h"
 #include "bbm/common/TablePages.h"
+#include "bbm/rba/RbaHostBuffers.h"
 #include "bbm/rba/ReservedAreaGuard.h"
 #include "ecc/WordHamming.h"
 #include "frame/LM_Phapi.h"
@@ -125,8 +125,8 @@ class BBMgrLexmarkRBA : public BadBlockMgr {
 
   ~BBMgrLexmarkRBA() override {
     FreeTables();
-    for (auto& p : m_out_page) bbm::GiveBack(m_flashapi_p, p);
-    bbm::GiveBack(m_flashapi_p, m_BadBlockInfo_p);
+    for (auto& p : m_out_page) bbm::rba::FreeHost(m_flashapi_p, p);
+    bbm::rba::FreeHost(m_flashapi_p, m_BadBlockInfo_p);
     dbgprintf("BBMgrLexmarkRBA: dtor\n");
   }
 
@@ -396,8 +396,8 @@ class BBMgrLexmarkRBA : public BadBlockMgr {
 
   void FreeTables() {
     for (int d = 0; d < kSockets; ++d) {
-      bbm::GiveBack(m_flashapi_p, m_rba_table[d]);
-      bbm::GiveBack(m_flashapi_p, m_repl_blks[d]);
+      bbm::rba::FreeHost(m_flashapi_p, m_rba_table[d]);
+      bbm::rba::FreeHost(m_flashapi_p, m_repl_blks[d]);
       m_table_built[d] = false;
     }
   }

@@ -15,8 +15,8 @@
 #include "bbm/BBSchemeRecord.h"
 #include "bbm/BadBlockMgr.h"
 #include "bbm/common/BlockMarkMaskTable.h"
-#include "bbm/common/HostMemory.h"
 #include "bbm/common/TablePages.h"
+#include "bbm/rba/RbaHostBuffers.h"
 #include "ecc/WordHamming.h"
 #include "include/ByteOrder.h"
 #include "platform/ose/ose.h"
@@ -46,10 +46,10 @@ class BBMgr_Motorola_NAND : public BadBlockMgr {
         m_pBBMTable{} {}
 
   ~BBMgr_Motorola_NAND() override {
-    bbm::GiveBack(m_flashapi_p, m_pBlankPage);
+    bbm::rba::FreeHost(m_flashapi_p, m_pBlankPage);
     for (int d = 0; d < kSockets; ++d) {
-      bbm::GiveBack(m_flashapi_p, m_pBBTTable[d]);
-      bbm::GiveBack(m_flashapi_p, m_pBBMTable[d]);
+      bbm::rba::FreeHost(m_flashapi_p, m_pBBTTable[d]);
+      bbm::rba::FreeHost(m_flashapi_p, m_pBBMTable[d]);
     }
     m_pSpecialMarkTable.Free(m_flashapi_p);
     dbgprintf("BBMgr_Motorola_NAND: dtor\n");
