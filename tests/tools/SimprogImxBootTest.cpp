@@ -27,6 +27,7 @@ using simprog_test::ExceptionIs;
 using simprog_test::ExpectLayoutWith;
 using simprog_test::ExpectSocketResults;
 using simprog_test::Has;
+using simprog_test::Hex;
 using simprog_test::kBlockBytes;
 using simprog_test::kPageBytes;
 using simprog_test::Layout;
@@ -52,15 +53,6 @@ const std::string kErased(kPageBytes, static_cast<char>(0xFF));
 
 std::string Str(const bootref::Page& p) { return std::string(p.begin(), p.end()); }
 bootref::Page Bytes(const std::string& s) { return bootref::Page(s.begin(), s.end()); }
-std::string Hex(const std::string& s, std::size_t from, std::size_t n) {
-  std::string out;
-  char b[4];
-  for (std::size_t i = from; i < from + n; ++i) {
-    std::snprintf(b, sizeof b, "%s%02X", i == from ? "" : " ", static_cast<unsigned>(static_cast<unsigned char>(s[i])));
-    out += b;
-  }
-  return out;
-}
 
 // Image blocks first to first + count - 1 from physical block first on,
 // past the bad blocks.
