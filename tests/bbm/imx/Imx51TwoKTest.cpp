@@ -190,6 +190,19 @@ TEST(Imx51TwoK, SettingsOutOfRangeAreRefusedBeforeTheSelectionChanges) {
     EXPECT_EQ(job.host().PendingSelectionChanges(), 0u);
     EXPECT_FALSE(job.driver.Destroy().exception);
   }
+  // An allowance that leaves no room for the two tables.
+  for (std::uint32_t max : {4094u, 4095u}) {
+    SCOPED_TRACE(max);
+    Job job(std::vector<mpftest::Part>{});
+    job.driver.Opts().params.blk_bad_max = max;
+    const auto r = job.driver.SetUp();
+    if (max == 4094) {
+      EXPECT_FALSE(r.exception) << r.error.message;
+    } else {
+      EXPECT_TRUE(RaisedWith(r, 553, "the value of 'BB: max allowed' is over range!", kFile));
+    }
+    EXPECT_FALSE(job.driver.Destroy().exception);
+  }
   // A missing key of a partition in use.
   Job job;
   job.host().RemoveSetting("SMP Partition 1 Length");

@@ -186,6 +186,9 @@ TEST(Mx51Scheme, ABadtPageWithoutItsSignatureFailsTheSocket) {
       EXPECT_EQ(mpftest::CountLogged(job.host(), "BBT Signature is not correct in SKT2"), 2);
       EXPECT_EQ(job.host().Reports().size(), 2u);
       EXPECT_EQ(job.host().FailedMask(), 0x4);
+      // Asked again, the page reports nothing more.
+      ASSERT_FALSE(job.driver.Verify().exception);
+      EXPECT_EQ(job.host().Reports().size(), 2u);
       EXPECT_TRUE(SamePage(job.At(0, 30, 0), BadtImagePage("BXDX")));
       EXPECT_FALSE(job.At(0, 63, 0).empty());
     }
