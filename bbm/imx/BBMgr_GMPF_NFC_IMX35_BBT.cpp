@@ -21,39 +21,20 @@ using bbm::imx::MtdBbtPage;
 constexpr const char* kFile = "..\\BBMgr_GMPF_NFC_IMX35_BBT";
 
 const BBMgr_ImxLayout::Policy kPolicy{
-    kFile,
-    BBMgr_ImxLayout::TopTables::kByLength,
-    true,
-    "Partition length exceeds partition size.",
-    false,
-    false,
-    BBMgr_ImxLayout::MarkTable::kOnePosition64,
-    BBMgr_ImxLayout::Reader::kGapped,
-    "Not enough blocks in partition %d on DUT%d \n",
-    "Too many bad (%d) blocks in partition %d on DUT%d",
-    "assert failed: endPart<m_dev_blocks",
-    "Malloc is not successful.",
-    nullptr,
-    nullptr,
-    0,
+    .file = kFile,
+    .tables = BBMgr_ImxLayout::TopTables::kByLength,
+    .reader = BBMgr_ImxLayout::Reader::kGapped,
 };
 
 class BBMgr_GMPF_NFC_IMX35_BBT : public BBMgr_ImxLayout {
  public:
   BBMgr_GMPF_NFC_IMX35_BBT(BB_SCHEME_CTOR_PARAMS)
-      : BBMgr_ImxLayout(BB_SCHEME_CTOR_ARGS, kPolicy), m_BBTEnabled(0), m_DebugLevel(1) {}
+      : BBMgr_ImxLayout(BB_SCHEME_CTOR_ARGS, kPolicy) {}
   ~BBMgr_GMPF_NFC_IMX35_BBT() override { dbgprintf("BBMgr_GMPF_NFC_IMX35_BBT: dtor\n"); }
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return Place<BBMgr_GMPF_NFC_IMX35_BBT>(params); }
 
   void Initialize() override {
-    m_BBTEnabled = 0;
-    m_flashapi_p->SFValueGet("BBT Enabled", &m_BBTEnabled);
-    m_DebugLevel = 1;
-    m_flashapi_p->SFValueGet("Debug Messages in Eventlog", &m_DebugLevel);
-    Post("BBMgr_GMPF_NFC_BBT_ECC was built on %s %s    Bbt-P?:%d dbg:%d", __DATE__, __TIME__,
-         static_cast<int>(m_BBTEnabled), static_cast<int>(m_DebugLevel));
-    // 1 writes no table; any other value would take a 17th partition.
-    if (m_BBTEnabled > 1) bbm::mpf::RaiseOverRange(m_flashapi_p, "BBT Enabled", __LINE__, kFile);
+    ReadBbtSettings("BBMgr_GMPF_NFC_BBT_ECC was built on %s %s    Bbt-P?:%d dbg:%d");
     SetTopTables(m_BBTEnabled ? TopTables::kNone : TopTables::kByLength);
     BBMgr_ImxLayout::Initialize();
   }
@@ -151,9 +132,6 @@ class BBMgr_GMPF_NFC_IMX35_BBT : public BBMgr_ImxLayout {
            static_cast<unsigned>(PageBuffer(0)[512]), static_cast<unsigned>(PageBuffer(0)[513]));
     }
   }
-
-  std::uint32_t m_BBTEnabled;
-  std::uint32_t m_DebugLevel;
 };
 
 }  // namespace

@@ -30,6 +30,8 @@ BBMgr_ImxLayout::BBMgr_ImxLayout(BB_SCHEME_CTOR_PARAMS, const Policy& policy)
     : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS),
       m_policy(policy),
       m_tables(policy.tables),
+      m_BBTEnabled(0),
+      m_DebugLevel(1),
       m_parts(),
       m_NumParts(0),
       m_part_count(policy.shared_part_count ? policy.shared_part_count : &m_NumParts),
@@ -96,6 +98,16 @@ void BBMgr_ImxLayout::Initialize() {
     case MarkTable::kNfcController64: break;  // built with the object
   }
   Select();
+}
+
+void BBMgr_ImxLayout::ReadBbtSettings(const char* banner) {
+  m_BBTEnabled = 0;
+  m_flashapi_p->SFValueGet("BBT Enabled", &m_BBTEnabled);
+  m_DebugLevel = 1;
+  m_flashapi_p->SFValueGet("Debug Messages in Eventlog", &m_DebugLevel);
+  Post(banner, __DATE__, __TIME__, static_cast<int>(m_BBTEnabled), static_cast<int>(m_DebugLevel));
+  // 1 writes no table; any other value would take a 17th partition.
+  if (m_BBTEnabled > 1) bbm::mpf::RaiseOverRange(m_flashapi_p, "BBT Enabled", __LINE__, m_policy.file);
 }
 
 int BBMgr_ImxLayout::LastUsed() const {
@@ -251,9 +263,10 @@ void BBMgr_ImxLayout::MapBlocks() {
       if (p.end >= m_dev_blocks) Raise(EXC_ASSERT, __LINE__, m_policy.file, m_policy.end_assert);
       if (static_cast<std::int32_t>(p.start) < 0) Raise(EXC_ASSERT, __LINE__, m_policy.file, "assert failed: logBlock>=0");
       m_bad_count[d][n] = bbm::mpf::CountListed(list, listed, p.start, p.end);
-      if (m_bad_count[d][n] > p.size - p.length) {
+      const bool over_limit = n < m_policy.limited_parts && m_bad_count[d][n] > m_policy.limit;
+      if (over_limit || m_bad_count[d][n] > p.size - p.length) {
         char line[100];
-        std::snprintf(line, sizeof line, m_policy.shortage_line, n, socket);
+        std::snprintf(line, sizeof line, over_limit ? m_policy.limit_line : m_policy.shortage_line, n, socket);
         Fail(d, line, 0, 1);
       }
       const bool table = n == last && m_tables != TopTables::kNone;

@@ -54,22 +54,32 @@ class BBMgr_ImxLayout : public BBMgr_Qualcomm {
     kLinearWithMarks,  // a linear table of the first W blocks; blocks from W by their marks
   };
 
+  // The family's common choices are the defaults; a scheme names what it
+  // changes.
   struct Policy {
-    const char* file;       // source file name of the raises
-    TopTables tables;       // the table partition's form
-    bool identity_map;      // maps start as the identity, else 0xFFFFFFFF
-    const char* length_text;    // the Length check's text
-    bool start_length_checks;   // Start and Length against the device before the layout checks
-    bool overlap_with_used;     // overlap against the previous used partition only
-    MarkTable marks;
-    Reader reader;
-    const char* shortage_line;  // printf form: partition (from 0), socket
-    const char* too_many_line;  // printf form: bad count, partition (from 0), socket
-    const char* end_assert;     // the map's guard on End
-    const char* alloc_text;     // a refused host allocation
-    std::int32_t* shared_part_count;  // the used-partition count kept at file level, or null
-    char* shared_text;                // the line buffer kept at file level, or null
-    std::size_t shared_text_size;
+    const char* file;                         // source file name of the raises
+    TopTables tables = TopTables::kNone;      // the table partition's form
+    bool identity_map = true;                 // maps start as the identity, else 0xFFFFFFFF
+    const char* length_text = "Partition length exceeds partition size.";  // the Length check's text
+    bool start_length_checks = false;  // Start and Length against the device before the layout checks
+    bool overlap_with_used = false;    // overlap against the previous used partition only
+    MarkTable marks = MarkTable::kOnePosition64;
+    Reader reader = Reader::kNone;
+    // printf form: partition (from 0), socket
+    const char* shortage_line = "Not enough blocks in partition %d on DUT%d \n";
+    // printf form: bad count, partition (from 0), socket
+    const char* too_many_line = "Too many bad (%d) blocks in partition %d on DUT%d";
+    const char* end_assert = "assert failed: endPart<m_dev_blocks";  // the map's guard on End
+    const char* alloc_text = "Malloc is not successful.";              // a refused host allocation
+    std::int32_t* shared_part_count = nullptr;  // the used-partition count kept at file level, or null
+    char* shared_text = nullptr;                // the line buffer kept at file level, or null
+    std::size_t shared_text_size = 0;
+    // The first `limited_parts` partitions also fail a socket with more
+    // than `limit` bad blocks in them, with `limit_line` (printf form:
+    // partition from 0, socket) in place of the shortage line.
+    int limited_parts = 0;
+    std::uint32_t limit = 0;
+    const char* limit_line = nullptr;
   };
 
   BBMgr_ImxLayout(BB_SCHEME_CTOR_PARAMS, const Policy& policy);
@@ -128,6 +138,10 @@ class BBMgr_ImxLayout : public BBMgr_Qualcomm {
   static int SocketOf(int d) { return static_cast<int>(SocketNumChange(static_cast<std::uint32_t>(d) + 1)); }
 
  protected:
+  // "BBT Enabled" (0 when missing; above 1 refused with 553) and "Debug
+  // Messages in Eventlog" (1 when missing), then `banner` (printf form: the
+  // build date and time, then the two values).
+  void ReadBbtSettings(const char* banner);
   // The table partition's form for this job (0xDC chooses it by a setting).
   void SetTopTables(TopTables tables) { m_tables = tables; }
   TopTables Tables() const { return m_tables; }
@@ -187,6 +201,8 @@ class BBMgr_ImxLayout : public BBMgr_Qualcomm {
 
   const Policy m_policy;
   TopTables m_tables;
+  std::uint32_t m_BBTEnabled;
+  std::uint32_t m_DebugLevel;
   bbm::mpf::QmpPartitionSettings m_parts;
   std::int32_t m_NumParts;
   std::int32_t* m_part_count;  // m_NumParts or the scheme's shared count

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "ecc/Bch13.h"
 #include "ecc/ImxNfcReedSolomon.h"
 #include "ecc/SmartMediaHamming256.h"
 #include "frame/LM_Phapi.h"
@@ -19,6 +20,7 @@ namespace {
 }
 
 bool IsReedSolomon(TableCode c) { return c == TableCode::kReedSolomon35 || c == TableCode::kReedSolomon25; }
+bool IsPerSector(TableCode c) { return IsReedSolomon(c) || c == TableCode::kBch8; }
 
 bool SectorFits(std::uint32_t k, std::uint32_t page_bytes) {
   return static_cast<std::uint64_t>(k + 1) * kSectorBytes <= page_bytes;
@@ -35,7 +37,7 @@ const std::uint8_t* CheckValues(const MtdBbtFormat& f) {
 bool Fits(const MtdBbtFormat& f, std::uint32_t page_bytes) {
   if (!f.pattern || static_cast<std::uint64_t>(f.pattern_at) + f.pattern_bytes > page_bytes) return false;
   if (f.placement == TablePlacement::kLinear && f.area_bytes > page_bytes) return false;
-  if (IsReedSolomon(f.code)) {
+  if (IsPerSector(f.code)) {
     for (std::uint32_t k = 0; k < 32; ++k) {
       if ((f.sectors & (1u << k)) && !SectorFits(k, page_bytes)) return false;
     }
@@ -136,7 +138,7 @@ std::uint32_t MtdBbtPage::Build(const Target& t, const std::uint8_t* base, const
       continue;
     }
     const std::uint32_t raw = RawIndex(f, b / 4);
-    t.page[raw] = static_cast<std::uint8_t>(t.page[raw] & ~(0x3u << (2 * (b % 4))));
+    t.page[raw] = static_cast<std::uint8_t>(t.page[raw] & PairMask(b));
     if (trace) trace->BlockAdded(b, raw, t.page[raw]);
   }
 
@@ -154,6 +156,17 @@ std::uint32_t MtdBbtPage::Build(const Target& t, const std::uint8_t* base, const
     std::uint8_t* at = t.page + f.pattern_at + 6;
     for (std::uint32_t i = 0; i < 3; ++i) at[i] = static_cast<std::uint8_t>(main >> (8 * i));
     for (std::uint32_t i = 0; i < 2; ++i) at[3 + i] = static_cast<std::uint8_t>(spare >> (8 * i));
+    return left_out;
+  }
+  if (f.code == TableCode::kBch8) {
+    for (std::uint32_t k = 0; k < 32; ++k) {
+      if (!(f.sectors & (1u << k))) continue;
+      std::uint8_t* sector = t.page + k * kSectorBytes;
+      const auto code = ecc::BBMgr_Skip_iMX51_2Kpage::ECC_Skip_iMX51_8BYTE(
+          std::span<const std::uint8_t, kBchCovered>(sector, kBchCovered));
+      std::memcpy(sector + kBchCovered, code.data(), kBchBytes);
+      if (trace) trace->SectorCoded(k, sector + kBchCovered);
+    }
     return left_out;
   }
   for (std::uint32_t k = 0; k < 32; ++k) {

@@ -11,8 +11,10 @@
 //     controller's sectors) or linear (raw t, within a table area);
 //   - the code: the controller's Reed-Solomon parity (nine bytes at
 //     528k + 519) of the sectors listed, through the i.MX35 or the i.MX25
-//     codec, or the Hamming pair of the linear table (three bytes over raw
-//     0 to 511 and two over the pattern's first three bytes, after it);
+//     codec, the i.MX51 controller's BCH code (eight bytes at 528k + 520
+//     over the sector's first 520 bytes) of the sectors listed, or the
+//     Hamming pair of the linear table (three bytes over raw 0 to 511 and
+//     two over the pattern's first three bytes, after it);
 //   - whether every 16-bit word is swapped once the table is in (16-bit
 //     devices), and whether the codec is checked first against the
 //     reference pages' known parity.
@@ -60,7 +62,17 @@ enum class TableCode {
   kReedSolomon35,  // per listed sector, ecc::BBMgr_GMPF_NFC_IMX35_BBT::ComputeNFC_ECC_IMX35
   kReedSolomon25,  // per listed sector, ecc::BBMgr_GMPF_NFC_IMX25_BBT::ComputeNFC_ECC_IMX25
   kHamming,        // ecc::make_ecc_512byte and ecc::make_ecc_3byte after the pattern
+  kBch8,           // per listed sector, ecc::BBMgr_Skip_iMX51_2Kpage::ECC_Skip_iMX51_8BYTE
 };
+
+// The i.MX51 controller's code: eight bytes over a sector's first 520.
+inline constexpr std::uint32_t kBchCovered = 520;
+inline constexpr std::uint32_t kBchBytes = 8;
+
+// "Bbt0" and "1tbB" as the i.MX51 table holds them: version 1 and three
+// bytes 0xFF, raw 512 to 519.
+inline constexpr std::uint8_t kMainPattern51[8] = {0x42, 0x62, 0x74, 0x30, 0x01, 0xFF, 0xFF, 0xFF};
+inline constexpr std::uint8_t kMirrorPattern51[8] = {0x31, 0x74, 0x62, 0x42, 0x01, 0xFF, 0xFF, 0xFF};
 
 struct MtdBbtFormat {
   const std::uint8_t* pattern;  // written at pattern_at
@@ -69,7 +81,7 @@ struct MtdBbtFormat {
   TablePlacement placement;
   std::uint32_t area_bytes;  // kLinear: the table area from raw 0 (set to 0xFF first)
   TableCode code;
-  std::uint32_t sectors;  // Reed-Solomon: bit k set, sector k gets its parity
+  std::uint32_t sectors;  // Reed-Solomon and BCH: bit k set, sector k gets its code
   bool swap16;            // swap the bytes of every 16-bit word before the code
   bool self_check;        // the reference patterns only: check the codec first
 };
@@ -108,6 +120,11 @@ class MtdBbtPage {
   static std::uint32_t SectorsHolding(std::uint32_t table_bytes);
   // Raw byte of table byte t.
   static std::uint32_t RawIndex(const MtdBbtFormat& f, std::uint32_t t);
+  // The mask that clears block b's pair in its table byte b / 4: 0xFC,
+  // 0xF3, 0xCF or 0x3F for b mod 4 = 0 to 3.
+  static constexpr std::uint8_t PairMask(std::uint32_t b) {
+    return static_cast<std::uint8_t>(~(0x3u << (2 * (b % 4))));
+  }
   // Table bytes the format holds in a page of page_bytes for a device of
   // dev_blocks blocks (dev_blocks / 4 at most).
   static std::uint32_t TableBytes(const MtdBbtFormat& f, std::uint32_t page_bytes,
@@ -121,7 +138,8 @@ class MtdBbtPage {
   // a format that does not fit the page (552 "BB-TABLE layout does not fit
   // the page"); a failed codec self-check posts "BB-TABLE ECC Calculation
   // Error! %X %X %X " and raises 552 "Bbt0 Signature has wrong ECC value.";
-  // a codec that refuses its sector raises 39.
+  // a codec that refuses its sector raises 39. Each coded sector's code is
+  // handed to the trace's SectorCoded.
   static std::uint32_t Build(const Target& target, const std::uint8_t* base, const MtdBbtFormat& f,
                              const BadBlockMgr::BadBlkTable* list, std::uint32_t listed,
                              Trace* trace = nullptr);

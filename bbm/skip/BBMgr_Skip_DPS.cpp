@@ -6,6 +6,7 @@
 #include <span>
 
 #include "bbm/BBSchemeRecord.h"
+#include "bbm/common/DpsRecords.h"
 #include "bbm/common/SocketFailReport.h"
 #include "bbm/common/TablePages.h"
 #include "ecc/Hamming512.h"
@@ -19,11 +20,14 @@ constexpr std::uint32_t kSpareBytes = 64;
 constexpr std::uint32_t kSectorBytes = 528;  // 512 data bytes and 16 spare bytes
 constexpr std::uint32_t kTopBlocks = 4;
 
-constexpr std::uint32_t kFieldUp = 52;     // a block number, translated upward
-constexpr std::uint32_t kFieldCount = 68;  // the socket's listed count
-constexpr std::uint32_t kEntry15 = 840;    // translated downward
+constexpr std::uint32_t kGap = kSectorBytes - 512;
+constexpr std::uint32_t kFieldUp = bbm::dps::kReserveField;  // a block number, translated upward
+constexpr std::uint32_t kFieldCount = bbm::dps::kCountField;  // the socket's listed count
+constexpr std::uint32_t kEntry15 = bbm::dps::BlockAt(15, kGap);  // translated downward
 
-constexpr std::uint32_t EntryOffset(std::uint32_t k) { return k <= 8 ? 104 + 48 * k : 120 + 48 * k; }
+// The block field of record k.
+constexpr std::uint32_t EntryOffset(std::uint32_t k) { return bbm::dps::BlockAt(k, kGap); }
+static_assert(EntryOffset(8) == 488 && EntryOffset(9) == 552 && kEntry15 == 840);
 
 const BBMgr_SkipLayout::Policy kPolicy{.file = kFile, .lines = {.translate = 112}};
 }  // namespace

@@ -15,8 +15,7 @@ inline const std::set<std::uint32_t> kUnspecified = {
     0x105, 0x117, 0x11C};
 
 // Schemes not built yet.
-inline const std::set<std::uint32_t> kNotBuiltYet = {
-    0x86, 0xB1, 0xB2, 0xB9, 0xC5, 0xE8, 0xEC, 0x119};
+inline const std::set<std::uint32_t> kNotBuiltYet = {0xB2, 0xB9, 0xE8, 0xEC};
 
 inline bool Provided(std::uint32_t id) { return kUnspecified.count(id) == 0 && kNotBuiltYet.count(id) == 0; }
 

@@ -28,6 +28,7 @@ using simprog_test::ExpectLayout;
 using simprog_test::ExpectLayoutWith;
 using simprog_test::ExpectSocketResults;
 using simprog_test::Has;
+using simprog_test::Hex;
 using simprog_test::Layout;
 using simprog_test::NoViolation;
 using simprog_test::PageStore;
@@ -51,15 +52,6 @@ const std::string kZeros(simprog_test::kPageBytes, '\0');
 
 std::string Str(const imxtest::Page& p) { return std::string(p.begin(), p.end()); }
 imxtest::Page Bytes(const std::string& s) { return imxtest::Page(s.begin(), s.end()); }
-std::string Hex(const std::string& s, std::size_t from, std::size_t n) {
-  std::string out;
-  char b[4];
-  for (std::size_t i = from; i < from + n; ++i) {
-    std::snprintf(b, sizeof b, "%s%02X", i == from ? "" : " ", static_cast<unsigned>(static_cast<unsigned char>(s[i])));
-    out += b;
-  }
-  return out;
-}
 
 // Partition 1: blocks 0 to 99 with 90 of data; partition 2, the tables':
 // 4088 to 4095 with `top` of data.

@@ -76,6 +76,19 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// Bytes from to from + n - 1 of s as two-digit hex, space-separated.
+inline std::string Hex(const std::string& s, std::size_t from, std::size_t n) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (std::size_t i = from; i < from + n && i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (i != from) out += ' ';
+    out += kDigits[b >> 4];
+    out += kDigits[b & 0xF];
+  }
+  return out;
+}
+
 // socket-N.nand: "SIMNAND1", then block, page (4 bytes each, most
 // significant first) and 2112 bytes per page that is not erased.
 using PageStore = std::map<std::pair<std::uint32_t, std::uint32_t>, std::string>;
