@@ -207,6 +207,9 @@ class StdNand : public FlashAlg64 {
   int Program_SM(ImagePageInfo& info);
   int PV_SB(ImagePageInfo& info, DEV_OP_E op);
   int CheckBlockFreePages(ImagePageInfo& info, std::uint32_t block);
+  // The scheme's length of a page in bus words; one past the device's page
+  // raises 40.
+  std::uint32_t PageWordsGet(std::uint32_t block, std::uint32_t page);
   bool SkipPageAsFree(std::uint32_t block, std::uint32_t page);
   int CheckPageFree(const std::uint8_t* data, std::uint32_t block, std::uint32_t page, std::uint32_t length);
   int PageProgramDut(int dut, std::uint32_t logicalBlock, const std::uint32_t* physBlocks, std::uint32_t page,

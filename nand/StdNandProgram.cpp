@@ -115,7 +115,7 @@ int StdNand::ProgramPages(ImagePageInfo& info, std::uint32_t logicalBlock, std::
   int result = ALG_OK;
   for (std::uint32_t p = 0; p < PagesPerBlock && result == ALG_OK; ++p) {
     if (SkipPageAsFree(b, p)) continue;
-    const std::uint32_t length = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
+    const std::uint32_t length = PageWordsGet(b, p);
     BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_ALL_DUTS;
     std::uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
     m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
@@ -258,6 +258,14 @@ int StdNand::ProgStatusPoll(std::uint32_t logicalBlock, std::uint32_t page, bool
   return result;
 }
 
+// The scheme's page length; the page data is read for that many words, so
+// a length past the device's page is refused before anything is read.
+std::uint32_t StdNand::PageWordsGet(std::uint32_t block, std::uint32_t page) {
+  const std::uint32_t length = m_bb_mgr_p->NumWordsProgPerPageGet(block, page);
+  if (length > m_PageWords) LM_Phapi::ExceptionThrow(EXC_BBM_RANGE, __LINE__, kFile, nullptr);
+  return length;
+}
+
 // ---------------------------------------------------------------------------
 // Free pages
 
@@ -271,7 +279,7 @@ int StdNand::CheckBlockFreePages(ImagePageInfo& info, std::uint32_t block) {
   // The tables hold the image blocks only; others are programmed in full.
   if (block >= ImageBlocks || m_pPageFreeStatus == nullptr || m_pBlockLastFreeSpaceBgnPage == nullptr) return 1;
   for (std::uint32_t p = 0; p < PagesPerBlock; ++p) {
-    const std::uint32_t length = m_bb_mgr_p->NumWordsProgPerPageGet(block, p);
+    const std::uint32_t length = PageWordsGet(block, p);
     BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_ALL_DUTS;
     std::uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
     m_bb_mgr_p->PageDataGet(block, p, mode, data, info);

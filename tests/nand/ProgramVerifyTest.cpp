@@ -36,6 +36,8 @@ struct TestConfig {
   std::function<int(int block)> on_chip_ecc_of;
   std::vector<std::uint32_t> preprog;  // blocks to program before the image
   std::vector<std::uint16_t> mark_table;
+  // Bus words of one page: nullptr keeps the skip scheme's own length.
+  std::function<std::uint32_t(std::uint32_t block, std::uint32_t page)> words;
 };
 TestConfig& Config() {
   static TestConfig c;
@@ -53,6 +55,9 @@ class TestScheme : public BBMgr_Skip {
                    ImagePageInfo& info) override {
     BBMgr_Skip::PageDataGet(block, page, mode, data, info);
     if (Config().page_data) Config().page_data(block, page, mode, data);
+  }
+  std::uint32_t NumWordsProgPerPageGet(std::uint32_t block, std::uint32_t page) override {
+    return Config().words ? Config().words(block, page) : BBMgr_Skip::NumWordsProgPerPageGet(block, page);
   }
   int ErrorBitsAllowedPerSector(int) override { return Config().per_sector; }
   int TotallyErrorBitsAllowedInBlock(int) override { return Config().per_block; }
@@ -277,6 +282,65 @@ TEST(ProgramStatus, WaitAfterEachPageReportsTheSamePage) {
   EXPECT_EQ(r.result, 0);
   EXPECT_EQ(job.Failure(2), "3 0 7");
   EXPECT_EQ(job.Device(2).ProgramCount(0, 8), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Page length
+
+// The page data is read for the scheme's length: a length past the device's
+// page is refused with 40 before the page is read, on program (and its
+// free-page analysis) and on verify.
+TEST(PageLength, ALengthPastTheDevicesPageIsRefusedWith40) {
+  constexpr std::uint32_t kWords = nanddev::kPageBytes;
+  const struct {
+    const char* name;
+    std::uint32_t words;  // of block 0 page 3
+    bool verify;          // refused in the verify, after a normal program
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::uint32_t programmed;  // pages of block 0 programmed
+  } cases[] = {
+      {"the whole page", kWords, false, {}, 64},
+      {"one word past the page", kWords + 1, false, {}, 3},
+      {"past the page, free pages analysed first", kWords + 1, false, {{"Skip Free Pages", "1"}}, 0},
+      {"far past the page", 0xFFFFFFFFu, false, {}, 3},
+      {"verify, one word past the page", kWords + 1, true, {}, 64},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoViolations check;
+    Job job(1);
+    job.settings = c.settings;
+    static std::uint32_t words = 0;
+    words = c.words;
+    Config().words = [](std::uint32_t block, std::uint32_t page) {
+      return block == 0 && page == 3 ? words : kWords;
+    };
+    if (c.verify) words = kWords;
+    job.Up();
+    auto r = job.Program(0, 1);
+    if (c.verify) {
+      ASSERT_FALSE(r.exception) << r.error.message;
+      words = c.words;
+      r = job.Verify(0, 1);
+    }
+    if (c.words <= kWords) {
+      ASSERT_FALSE(r.exception) << r.error.message;
+      EXPECT_EQ(r.result, 0);
+    } else {
+      ASSERT_TRUE(r.exception);
+      EXPECT_EQ(r.error.code, 40u);
+      EXPECT_STREQ(r.error.file, "..\\stdnand.cpp");
+    }
+    for (int d = 0; d < 4; ++d) {
+      for (std::uint32_t p = 0; p < 64; ++p) {
+        ASSERT_EQ(job.Device(d).ProgramCount(0, p), p < c.programmed ? 1u : 0u) << d << " " << p;
+      }
+      if (c.words <= kWords) {
+        EXPECT_EQ(job.Failure(d), "none");
+      }
+    }
+    Config().words = nullptr;
+  }
 }
 
 // ---------------------------------------------------------------------------
