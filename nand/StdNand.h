@@ -352,6 +352,8 @@ class StdNand : public FlashAlg64 {
   hw::Reg16 m_DutReadReg_p[4];  // host registers 13 to 16
   std::unique_ptr<std::uint32_t[]> m_ProgScratch_p;
   std::unique_ptr<std::uint32_t[]> m_VerifyScratch_p;
+  // One page of bus words for the wide bus's compare.
+  std::unique_ptr<std::uint16_t[]> m_VerifyWords_p;
   std::uint8_t* m_BlankPage_p = nullptr;
   std::uint32_t m_ExtraIDCount = 0;
   NandDieInfo* m_DieInfo_p = nullptr;

@@ -385,6 +385,51 @@ TEST(VerifyAllowance, SettingAgainstTheSchemesPerPageAllowance) {
   }
 }
 
+// On a 16-bit bus the allowance holds for the whole page, as on 8 bits: the
+// bit errors of every word are counted together, and the position is the
+// word where the count went past the allowance.
+TEST(VerifyAllowance, TheWholePageCountsOnA16BitBus) {
+  Use16BitDevice();
+  const struct {
+    const char* name;
+    std::vector<std::uint32_t> words;  // one flipped bit in each
+    int bits;                          // the count that failed, 0: passes
+    std::uint32_t at;
+  } cases[] = {
+      {"one word", {10}, 0, 0},
+      {"three words", {10, 20, 30}, 2, 20},
+      {"the first and the last word", {0, 1055}, 2, 1055},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoViolations check;
+    Job job(1);
+    // Words 0x00nn, as the model's devices drive them back; spare word 0
+    // erased.
+    for (std::size_t i = 0; i < job.image.size(); i += 2) job.image[i] = 0x00;
+    for (std::uint32_t p = 0; p < 64; ++p) job.image[p * kPage + nanddev::kPageMainBytes + 1] = 0xFF;
+    // The scan reads the low byte of the mark word only.
+    job.settings = {{"Error bits allowed in one page", "1"}, {"BB: mark mask", "0xFF00"}};
+    for (std::uint32_t w : c.words) job.Faults(1).flips.push_back({0, 12, w, 0x01, false});
+    job.Up();
+    ASSERT_EQ(job.Program(0, 1).result, 0);
+    for (int d = 0; d < 4; ++d) {
+      for (std::uint32_t w = 0; w < 1056; ++w) {
+        ASSERT_EQ(job.Device(d).PageContents(0, 12)[w], job.image[12 * kPage + 2 * w + 1]) << d << " " << w;
+      }
+    }
+    const auto r = job.Verify(0, 1);
+    ASSERT_FALSE(r.exception) << r.error.message;
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(job.Failure(1), c.bits != 0 ? "5 0 12" : "none");
+    if (c.bits != 0) {
+      EXPECT_TRUE(job.rig->LoggedStart("Dut#1 found ErrorBits#" + std::to_string(c.bits) + " till byte#" +
+                                       std::to_string(c.at) + " (in one page), block=#0, page=#12"));
+    }
+    for (int d : {0, 2, 3}) EXPECT_EQ(job.Failure(d), "none");
+  }
+}
+
 TEST(VerifyAllowance, PerBlockTotalsNeedTheStateMachine) {
   for (int per_block : {-1, 100}) {
     SCOPED_TRACE(per_block);
