@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "bbm/BadBlockMgr.h"
 #include "frame/DeviceRecords.h"
 #include "include/FlashAlg64.h"
 #include "nand/NANDAPI.h"
 #include "platform/hw/Reg.h"
 
 class NANDHardwareAPI;
-class BadBlockMgr;
 
 // Set by Initialize when the streamed path must not be used.
 extern bool bDisable_SB;
@@ -210,6 +210,11 @@ class StdNand : public FlashAlg64 {
   // The scheme's length of a page in bus words; one past the device's page
   // raises 40.
   std::uint32_t PageWordsGet(std::uint32_t block, std::uint32_t page);
+  // One page's length (as PageWordsGet) and data of the program and verify
+  // loops: the scheme's, or the request's own page while the erased
+  // pre-programmed block is under way.
+  std::uint32_t PageGet(ImagePageInfo& info, std::uint32_t block, std::uint32_t page,
+                        BadBlockMgr::DATA_MODE_E& mode, std::uint8_t** data);
   bool SkipPageAsFree(std::uint32_t block, std::uint32_t page);
   int CheckPageFree(const std::uint8_t* data, std::uint32_t block, std::uint32_t page, std::uint32_t length);
   int PageProgramDut(int dut, std::uint32_t logicalBlock, const std::uint32_t* physBlocks, std::uint32_t page,
@@ -415,6 +420,9 @@ class StdNand : public FlashAlg64 {
   // The page-RAM address of a streamed page, -1 for block-RAM pages.
   std::int64_t m_SbPageAddr = -1;
   bool m_bUsedSB = false;  // the job streamed: PowerDown resets the hardware
+  // Set while a pre-programmed block outside the image is programmed and
+  // verified: its pages are the request's erased pages.
+  bool m_bErasedPreProgBlock = false;
   // Image pages reported with a bad block mark in this program run.
   static constexpr std::uint32_t kImageMarkLines = 5;
   std::uint32_t m_ImageMarkReports = 0;

@@ -115,10 +115,9 @@ int StdNand::ProgramPages(ImagePageInfo& info, std::uint32_t logicalBlock, std::
   int result = ALG_OK;
   for (std::uint32_t p = 0; p < PagesPerBlock && result == ALG_OK; ++p) {
     if (SkipPageAsFree(b, p)) continue;
-    const std::uint32_t length = PageWordsGet(b, p);
     BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_ALL_DUTS;
     std::uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
-    m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
+    const std::uint32_t length = PageGet(info, b, p, mode, data);
     const std::uint8_t with_data = CheckDutlife(mode, data);
     if (with_data == 0) continue;
 
@@ -266,10 +265,25 @@ std::uint32_t StdNand::PageWordsGet(std::uint32_t block, std::uint32_t page) {
   return length;
 }
 
+std::uint32_t StdNand::PageGet(ImagePageInfo& info, std::uint32_t block, std::uint32_t page,
+                               BadBlockMgr::DATA_MODE_E& mode, std::uint8_t** data) {
+  if (m_bErasedPreProgBlock) {
+    // The request holds the erased block: its page on every socket.
+    mode = BadBlockMgr::DATA_MODE_ALL_DUTS;
+    for (int d = 0; d < 4; ++d) data[d] = info.buf_start + static_cast<std::size_t>(page) * m_PageBytes;
+    return m_PageWords;
+  }
+  const std::uint32_t length = PageWordsGet(block, page);
+  m_bb_mgr_p->PageDataGet(block, page, mode, data, info);
+  return length;
+}
+
 // ---------------------------------------------------------------------------
 // Free pages
 
 int StdNand::CheckBlockFreePages(ImagePageInfo& info, std::uint32_t block) {
+  // An erased block outside the image is no image block.
+  if (m_bErasedPreProgBlock) return 1;
   if (block < s_FreeCheckBlock) {
     ++s_FreeCheckBlock;
     return 1;
@@ -376,6 +390,9 @@ int StdNand::PreProgVeriBlocks() {
     std::uint32_t phys[4] = {0, 0, 0, 0};
     const int answer = m_bb_mgr_p->GetPreProgBlock(i, phys);
     auto j = static_cast<std::uint32_t>(answer);
+    // A block outside the image is programmed and verified with erased
+    // pages, not with the scheme's page data for its label.
+    bool erased = false;
     if (answer >= 0 && j < ImageBlocks) {
       if (m_FlashAPI_p->SectorSelectGet(1, j + BlockIndexOffset) == 0) continue;
       std::uint32_t offset = j * size;
@@ -398,6 +415,7 @@ int StdNand::PreProgVeriBlocks() {
     } else {
       std::memset(buffer, 0xFF, size);
       j = m_DevBlocks - 1;
+      erased = true;
     }
     if (m_FlashAPI_p->SysEvtChk() != 0) {
       result = ALG_STOPPED;
@@ -412,6 +430,11 @@ int StdNand::PreProgVeriBlocks() {
       result = ALG_DEVICE_FAIL;
       break;
     }
+    struct ErasedPages {
+      bool& flag;
+      ~ErasedPages() { flag = false; }
+    } erased_pages{m_bErasedPreProgBlock};
+    m_bErasedPreProgBlock = erased;
     for (std::uint32_t k = 0; k <= dies && result == ALG_OK; ++k) {
       if (!CheckDieExist(k) || !SwitchToDie(k)) continue;
       if (ProgramBlock_Std(request, j, die_blocks) != ALG_OK) {

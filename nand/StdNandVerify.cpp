@@ -68,10 +68,9 @@ int StdNand::VerifyPages(ImagePageInfo& info, std::uint32_t logicalBlock, std::u
   const std::uint32_t timing = m_DevParms_p != nullptr ? m_DevParms_p->TimingFlags : 0;
   int result = ALG_OK;
   for (std::uint32_t p = 0; p < PagesPerBlock && result == ALG_OK; ++p) {
-    const std::uint32_t length = PageWordsGet(b, p);
     BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_ALL_DUTS;
     std::uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
-    m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
+    const std::uint32_t length = PageGet(info, b, p, mode, data);
     const std::uint8_t with_data = CheckDutlife(mode, data);
     if (with_data == 0) continue;
     const std::uint8_t active = ActiveDuts();

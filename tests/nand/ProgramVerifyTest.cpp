@@ -34,7 +34,9 @@ struct TestConfig {
   bool disturb = false;
   std::uint32_t read_blocks = 0;  // 0: the skip scheme's own count
   std::function<int(int block)> on_chip_ecc_of;
-  std::vector<std::uint32_t> preprog;  // blocks to program before the image
+  std::vector<int> preprog;  // blocks to program before the image
+  // The physical block, on every socket, of an answer outside the image.
+  std::uint32_t preprog_outside = 0;
   std::vector<std::uint16_t> mark_table;
   // Bus words of one page: nullptr keeps the skip scheme's own length.
   std::function<std::uint32_t(std::uint32_t block, std::uint32_t page)> words;
@@ -66,9 +68,13 @@ class TestScheme : public BBMgr_Skip {
   }
   int GetNumBlocksPreProg() override { return static_cast<int>(Config().preprog.size()); }
   int GetPreProgBlock(int index, std::uint32_t* block) override {
-    const std::uint32_t j = Config().preprog.at(static_cast<std::size_t>(index));
-    BBMgr_Skip::BlockNumTranslate(j, block);
-    return static_cast<int>(j);
+    const int j = Config().preprog.at(static_cast<std::size_t>(index));
+    if (j >= 0 && static_cast<std::uint32_t>(j) < nanddev::kBlocks) {
+      BBMgr_Skip::BlockNumTranslate(static_cast<std::uint32_t>(j), block);
+    } else {
+      for (int d = 0; d < 4; ++d) block[d] = Config().preprog_outside;
+    }
+    return j;
   }
   const std::uint16_t* GetSpecialBBmark() override {
     return Config().mark_table.empty() ? nullptr : Config().mark_table.data();
@@ -656,6 +662,40 @@ TEST(PreProgrammed, AFailingVerifyEndsTheProgramWith11BeforeTheImage) {
   EXPECT_EQ(r.result, 11);
   EXPECT_EQ(job.Failure(2), "5 1 3");
   for (int d = 0; d < 4; ++d) EXPECT_FALSE(job.Device(d).IsStored(0, 0));
+}
+
+// A block the scheme names outside the image is programmed and verified
+// with erased pages in the physical blocks it gives, before the image, and
+// stays out of the selection's bookkeeping.
+TEST(PreProgrammed, ABlockOutsideTheImageGetsErasedPages) {
+  const struct {
+    const char* name;
+    int answer;
+  } cases[] = {{"the image's block count", static_cast<int>(nanddev::kBlocks)}, {"no block", -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoViolations check;
+    Job job(3);
+    Config().preprog = {c.answer};
+    Config().preprog_outside = 7;
+    job.settings = {{"Skip Free Pages", "1"}};
+    job.Up();
+    const auto r = job.Program(0, 3);
+    ASSERT_FALSE(r.exception) << r.error.message;
+    EXPECT_EQ(r.result, 0);
+    const std::vector<std::uint8_t> erased(kPage, 0xFF);
+    for (int d = 0; d < 4; ++d) {
+      for (std::uint32_t p = 0; p < 64; ++p) {
+        ASSERT_EQ(job.Device(d).ProgramCount(7, p), 1u) << d << " " << p;
+        ASSERT_EQ(job.Device(d).PageContents(7, p), erased);
+        for (std::uint32_t b = 0; b < 3; ++b) ASSERT_EQ(job.Device(d).PageContents(b, p), ImagePage(job.image, b, p));
+      }
+      EXPECT_EQ(job.Failure(d), "none");
+    }
+    for (std::uint32_t b = 0; b < 3; ++b) EXPECT_TRUE(job.rig->host->Selected(1, b));
+    EXPECT_EQ(job.Verify(0, 3).result, 0);
+    job.rig->Unload();
+  }
 }
 
 // ---------------------------------------------------------------------------
