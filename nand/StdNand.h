@@ -104,6 +104,11 @@ class StdNand : public FlashAlg64 {
   virtual int VerifyBlock_Std(ImagePageInfo& info, std::uint32_t logicalBlock, std::uint32_t* physBlocks);
   virtual int VerifyBlock_SM(ImagePageInfo& info, std::uint32_t logicalBlock, std::uint32_t* physBlocks);
   virtual int PreProgVeriBlocks();
+  // The image byte offset of a block: its word address from the device's
+  // sector list, else from the 64-bit sector groups, else whole blocks
+  // from 0. False when the groups do not hold the block, or the block does
+  // not lie within the host's 32-bit image offsets.
+  bool ImageBlockOffset(std::uint32_t block, std::uint32_t* offset);
   virtual int PreProgVeriBlocksFlagRestore();
   virtual int BlankCheckOTP();
   virtual int ProgramOTP();

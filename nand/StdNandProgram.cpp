@@ -362,6 +362,29 @@ int StdNand::PageProgramDut(int dut, std::uint32_t logicalBlock, const std::uint
 // ---------------------------------------------------------------------------
 // Blocks the scheme wants programmed before the image
 
+bool StdNand::ImageBlockOffset(std::uint32_t block, std::uint32_t* offset) {
+  const std::uint64_t size = static_cast<std::uint64_t>(m_PageBytes) * PagesPerBlock;
+  const std::uint64_t word_bytes = m_DataWidth / 8u;
+  std::uint64_t bytes = block * size;
+  if (m_DevSectors_p != nullptr) {
+    if (block < GetNumSectors()) bytes = m_DevSectors_p[block].StartAddr * word_bytes;
+  } else if (m_DevSectorGroups_p != nullptr) {
+    // The run that holds the block: every run before it has at least one
+    // sector, so the walk ends at the block's run or at the table's end.
+    std::uint64_t before = 0;
+    const DEVSECTORGROUPS* g = m_DevSectorGroups_p;
+    for (; g->NumSectors != 0 && block >= before + g->NumSectors; ++g) before += g->NumSectors;
+    if (g->NumSectors == 0) return false;
+    const std::uint64_t index = block - before;
+    const std::uint64_t limit = 0xFFFFFFFFu;
+    if (g->BaseAddr > limit || (g->SectorSize != 0 && index > limit / g->SectorSize)) return false;
+    bytes = (g->BaseAddr + index * g->SectorSize) * word_bytes;
+  }
+  if (bytes + size > 0x100000000ull) return false;
+  *offset = static_cast<std::uint32_t>(bytes);
+  return true;
+}
+
 int StdNand::PreProgVeriBlocks() {
   const int count = m_bb_mgr_p->GetNumBlocksPreProg();
   if (count <= 0) return ALG_OK;
@@ -395,17 +418,14 @@ int StdNand::PreProgVeriBlocks() {
     bool erased = false;
     if (answer >= 0 && j < ImageBlocks) {
       if (m_FlashAPI_p->SectorSelectGet(1, j + BlockIndexOffset) == 0) continue;
-      std::uint32_t offset = j * size;
-      if (m_DevSectors_p != nullptr && j < GetNumSectors()) {
-        offset = m_DevSectors_p[j].StartAddr * (m_DataWidth / 8u);
-      }
       std::uint16_t line = 5773;
       if ((m_DataWidth % 8) != 0) {
         dbgprintf("STDNAND::PreProgVeriBlocks() (m_DataWidth %% 0x08) != 0x00, maybe cause problem\n");
         line = 5784;
       }
+      std::uint32_t offset = 0;
       std::uint8_t* out = buffer;
-      if (m_FlashAPI_p->ImageBufGet(offset, &out, size) < size) {
+      if (!ImageBlockOffset(j, &offset) || m_FlashAPI_p->ImageBufGet(offset, &out, size) < size) {
         LM_Phapi::ExceptionThrow(EXC_CONFIG, line, kFile, "ImageBufGet Failed");
         return ALG_DEVICE_FAIL;
       }

@@ -664,6 +664,71 @@ TEST(PreProgrammed, AFailingVerifyEndsTheProgramWith11BeforeTheImage) {
   for (int d = 0; d < 4; ++d) EXPECT_FALSE(job.Device(d).IsStored(0, 0));
 }
 
+// The 64-bit form of the device record: a pre-programmed block's image
+// bytes are read at the word address of its sector group; a block the
+// groups do not hold has no image bytes to read.
+TEST(PreProgrammed, TheImageBytesComeFromTheSectorGroupsAddress) {
+  // Blocks 0 and 1, then from block 2 on one block further on in the image.
+  static const DEVSECTORGROUPS kShifted[] = {
+      {0, kBlockBytes, 2, 0}, {3 * kBlockBytes, kBlockBytes, nanddev::kBlocks - 2, 0}, {0, 0, 0, 0}};
+  static const DEVSECTORGROUPS kTwoBlocks[] = {{0, kBlockBytes, 2, 0}, {0, 0, 0, 0}};
+  const struct {
+    const char* name;
+    const DEVSECTORGROUPS* groups;
+    bool held;
+  } cases[] = {{"held by the second group", kShifted, true}, {"past the groups", kTwoBlocks, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoViolations check;
+    (void)kTestRegistered;
+    Config().preprog = {2};
+    sim::SimProgrammer prog(sim::SimProgrammerConfig{});
+    sim::SimHost host(prog.Hardware());
+    host.SetSocketsInJob(0x0F);
+    host.SetSetting("Bad block handling type", std::to_string(kTestSchemeId));
+    const auto image = Image(4);
+    host.SetImage(image);
+    for (int kind : {0, 1}) host.SelectBlocks(kind, 0, 3, true);
+    std::vector<DEVSECTORGROUPS> groups(c.groups, c.groups + (c.held ? 3 : 2));
+    StdNand* alg = StdNand::CreateObj(&NandDevParms, &NandDevPins, groups.data(), &NandParamsPins, nullptr, nullptr,
+                                      nullptr, ALGO_TYPE_NAND, 0, 0, 0, 0, 0, false);
+    ASSERT_NE(alg, nullptr);
+    alg->ProgApiPtrSet(&host);
+    ASSERT_FALSE(host.Call(kOp, [&] { return alg->Initialize(); }).exception);
+    ASSERT_FALSE(host.Call(kOp, [&] { return alg->PowerUp(); }).exception);
+    std::vector<std::uint8_t> buffer(image.begin(), image.begin() + 2 * kBlockBytes);
+    ImagePageInfo info;
+    info.buf_start = buffer.data();
+    info.buf_end = buffer.data() + buffer.size() - 1;
+    info.start_blk = 0;
+    info.num_blks = 2;
+    const auto r = host.Call(PROGRAM, [&] { return alg->Program(info); });
+    if (c.held) {
+      ASSERT_FALSE(r.exception) << r.error.message;
+      EXPECT_EQ(r.result, 0);
+      for (int d = 0; d < 4; ++d) {
+        for (std::uint32_t p = 0; p < 64; ++p) {
+          ASSERT_EQ(prog.Fpga()->Device(d)->PageContents(2, p), ImagePage(image, 3, p)) << d << " " << p;
+          for (std::uint32_t b = 0; b < 2; ++b) {
+            ASSERT_EQ(prog.Fpga()->Device(d)->PageContents(b, p), ImagePage(image, b, p));
+          }
+        }
+      }
+    } else {
+      ASSERT_TRUE(r.exception);
+      EXPECT_EQ(r.error.code, 552u);
+      EXPECT_STREQ(r.error.message, "ImageBufGet Failed");
+      for (int d = 0; d < 4; ++d) EXPECT_EQ(prog.Fpga()->Device(d)->StoredPageCount(), 0u);
+    }
+    EXPECT_FALSE(host.Call(kOp, [&] { return alg->PowerDown(); }).exception);
+    EXPECT_FALSE(host.Call(kOp, [&] {
+                     MoxAlgorithm::AlgorithmDestruct(alg);
+                     return 0;
+                   }).exception);
+    EXPECT_EQ(host.LiveAllocations(), 0u) << host.LeakReport();
+  }
+}
+
 // A block the scheme names outside the image is programmed and verified
 // with erased pages in the physical blocks it gives, before the image, and
 // stays out of the selection's bookkeeping.
