@@ -109,6 +109,9 @@ class StdNand : public FlashAlg64 {
   // from 0. False when the groups do not hold the block, or the block does
   // not lie within the host's 32-bit image offsets.
   bool ImageBlockOffset(std::uint32_t block, std::uint32_t* offset);
+  // True when the host's image (its size, SysInfoStrGet(18)) ends at or
+  // before an image byte position; false when the host gives no size.
+  bool ImageEndsBy(std::uint64_t position);
   virtual int PreProgVeriBlocksFlagRestore();
   virtual int BlankCheckOTP();
   virtual int ProgramOTP();

@@ -1,6 +1,8 @@
 // Programming on the CPU-driven path: the block and page loops, the status
 // checks, free pages and the blocks the scheme wants programmed first.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "bbm/BadBlockMgr.h"
@@ -362,6 +364,14 @@ int StdNand::PageProgramDut(int dut, std::uint32_t logicalBlock, const std::uint
 // ---------------------------------------------------------------------------
 // Blocks the scheme wants programmed before the image
 
+bool StdNand::ImageEndsBy(std::uint64_t position) {
+  const char* text = m_FlashAPI_p != nullptr ? m_FlashAPI_p->SysInfoStrGet(18) : nullptr;
+  if (text == nullptr || *text < '0' || *text > '9') return false;
+  errno = 0;
+  const unsigned long long size = std::strtoull(text, nullptr, 10);
+  return errno != ERANGE && size <= position;
+}
+
 bool StdNand::ImageBlockOffset(std::uint32_t block, std::uint32_t* offset) {
   const std::uint64_t size = static_cast<std::uint64_t>(m_PageBytes) * PagesPerBlock;
   const std::uint64_t word_bytes = m_DataWidth / 8u;
@@ -424,11 +434,18 @@ int StdNand::PreProgVeriBlocks() {
         line = 5784;
       }
       std::uint32_t offset = 0;
+      std::uint32_t got = 0;
       std::uint8_t* out = buffer;
-      if (!ImageBlockOffset(j, &offset) || m_FlashAPI_p->ImageBufGet(offset, &out, size) < size) {
+      const bool placed = ImageBlockOffset(j, &offset);
+      if (placed) got = m_FlashAPI_p->ImageBufGet(offset, &out, size);
+      // The image may end inside or before the block: what lies past its
+      // end is erased. Fewer bytes than the image holds there is a failed
+      // read.
+      if (!placed || (got < size && !ImageEndsBy(std::uint64_t{offset} + got))) {
         LM_Phapi::ExceptionThrow(EXC_CONFIG, line, kFile, "ImageBufGet Failed");
         return ALG_DEVICE_FAIL;
       }
+      if (got < size) std::memset(buffer + got, 0xFF, size - got);
       m_FlashAPI_p->SectorSelectSet(1, j + BlockIndexOffset, 0);
       m_FlashAPI_p->SectorSelectUpdate();
       if (m_PreProgFlags_p != nullptr && static_cast<std::uint32_t>(i) < m_PreProgFlagsSize) m_PreProgFlags_p[i] = 1;

@@ -729,6 +729,65 @@ TEST(PreProgrammed, TheImageBytesComeFromTheSectorGroupsAddress) {
   }
 }
 
+// A pre-programmed block the image ends before, or inside, is erased past
+// the image's end and gets the scheme's page data as the other blocks do;
+// fewer bytes than the image holds there is a failed read.
+TEST(PreProgrammed, ABlockPastTheImagesEndIsErasedThere) {
+  static const std::vector<std::uint8_t> table(kPage, 0x5A);
+  const struct {
+    const char* name;
+    std::size_t image_bytes;
+    std::uint64_t size_text;  // 0: the image's own size
+    bool refused;
+  } cases[] = {
+      {"the image ends before the block", 3 * kBlockBytes, 0, false},
+      {"the image ends inside the block", 3 * kBlockBytes + 5 * kPage + 100, 0, false},
+      {"the host hands fewer bytes than the image has", 3 * kBlockBytes, 5 * kBlockBytes, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoViolations check;
+    Job job(4);
+    job.image.resize(c.image_bytes);
+    Config().preprog = {3};
+    // The scheme's own page 0 of the block (a table, say); the rest is the
+    // image's.
+    Config().page_data = [](std::uint32_t block, std::uint32_t page, BadBlockMgr::DATA_MODE_E& mode,
+                            std::uint8_t* data[4]) {
+      if (block != 3 || page != 0) return;
+      mode = BadBlockMgr::DATA_MODE_ALL_DUTS;
+      data[0] = const_cast<std::uint8_t*>(table.data());
+    };
+    job.Up();
+    if (c.size_text != 0) job.rig->host->SetImageSizeText(c.size_text);
+    job.rig->host->SelectBlocks(1, 3, 1, true);
+    const auto r = job.Program(0, 3);
+    if (c.refused) {
+      ASSERT_TRUE(r.exception);
+      EXPECT_EQ(r.error.code, 552u);
+      EXPECT_STREQ(r.error.message, "ImageBufGet Failed");
+      for (int d = 0; d < 4; ++d) EXPECT_EQ(job.Device(d).StoredPageCount(), 0u);
+      job.rig->Unload();
+      continue;
+    }
+    ASSERT_FALSE(r.exception) << r.error.message;
+    EXPECT_EQ(r.result, 0);
+    for (int d = 0; d < 4; ++d) {
+      EXPECT_EQ(job.Device(d).PageContents(3, 0), table);
+      for (std::uint32_t p = 1; p < 64; ++p) {
+        std::vector<std::uint8_t> want(kPage, 0xFF);
+        const std::size_t at = 3 * kBlockBytes + p * kPage;
+        for (std::size_t i = 0; i < kPage && at + i < job.image.size(); ++i) want[i] = job.image[at + i];
+        ASSERT_EQ(job.Device(d).PageContents(3, p), want) << d << " " << p;
+        ASSERT_EQ(job.Device(d).ProgramCount(3, p), 1u) << d << " " << p;
+      }
+      EXPECT_EQ(job.Failure(d), "none");
+    }
+    EXPECT_FALSE(job.rig->host->Selected(1, 3));
+    job.rig->Unload();
+  }
+}
+
 // A block the scheme names outside the image is programmed and verified
 // with erased pages in the physical blocks it gives, before the image, and
 // stays out of the selection's bookkeeping.
