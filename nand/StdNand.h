@@ -104,6 +104,29 @@ class StdNand : public FlashAlg64 {
   virtual int VerifyBlock_Std(ImagePageInfo& info, std::uint32_t logicalBlock, std::uint32_t* physBlocks);
   virtual int VerifyBlock_SM(ImagePageInfo& info, std::uint32_t logicalBlock, std::uint32_t* physBlocks);
   virtual int PreProgVeriBlocks();
+  // A block of host memory, given back however the function holding it
+  // ends.
+  struct HostBlock {
+    explicit HostBlock(FlashProgAPI* host) : api(host) {}
+    FlashProgAPI* api;
+    std::uint8_t* p = nullptr;
+    ~HostBlock() {
+      if (p != nullptr && api != nullptr) api->MemFree(p);
+    }
+    HostBlock(const HostBlock&) = delete;
+    HostBlock& operator=(const HostBlock&) = delete;
+  };
+  // Takes `bytes` of host memory into the holder; 553 "No Enough Memory!"
+  // at `line` when the host has none.
+  std::uint8_t* HostBlockAlloc(HostBlock& block, std::uint32_t bytes, std::uint16_t line);
+  // In a program job, after the scan: a block the host selects for data at
+  // or past the scheme's NumBlocksProgGet would never be programmed; one
+  // whose image bytes hold anything but 0xFF (and that the scheme does not
+  // pre-program) ends the job with 553 and an event-log line naming it and
+  // the count.
+  int ImageBlocksProgrammedCheck();
+  // True when the scheme lists the block among those it pre-programs.
+  bool IsPreProgBlock(std::uint32_t block);
   // The image byte offset of a block: its word address from the device's
   // sector list, else from the 64-bit sector groups, else whole blocks
   // from 0. False when the groups do not hold the block, or the block does

@@ -362,6 +362,53 @@ int StdNand::PageProgramDut(int dut, std::uint32_t logicalBlock, const std::uint
 }
 
 // ---------------------------------------------------------------------------
+// Image blocks the scheme does not program
+
+std::uint8_t* StdNand::HostBlockAlloc(HostBlock& block, std::uint32_t bytes, std::uint16_t line) {
+  block.p = static_cast<std::uint8_t*>(m_FlashAPI_p->MemAlloc(bytes));
+  if (block.p == nullptr) LM_Phapi::ExceptionThrow(EXC_RUNTIME, line, kFile, "No Enough Memory!");
+  return block.p;
+}
+
+int StdNand::ImageBlocksProgrammedCheck() {
+  if (m_FlashAPI_p->JobTypeGet() != 1) return ALG_OK;
+  const std::uint32_t count = m_bb_mgr_p->NumBlocksProgGet();
+  if (count >= ImageBlocks) return ALG_OK;
+  const std::uint32_t size = m_PageBytes * PagesPerBlock;
+  HostBlock held{m_FlashAPI_p};
+  for (std::uint32_t b = count; b < ImageBlocks; ++b) {
+    if (m_FlashAPI_p->SectorSelectGet(1, b + BlockIndexOffset) == 0) continue;
+    std::uint32_t offset = 0;
+    if (!ImageBlockOffset(b, &offset)) continue;
+    std::uint8_t* buffer = held.p != nullptr ? held.p : HostBlockAlloc(held, size, __LINE__);
+    if (buffer == nullptr) return ALG_DEVICE_FAIL;
+    std::uint8_t* out = buffer;
+    const std::uint32_t got = m_FlashAPI_p->ImageBufGet(offset, &out, size);
+    bool data = false;
+    for (std::uint32_t i = 0; i < got && i < size && !data; ++i) data = buffer[i] != 0xFF;
+    // A block the scheme programs before the image takes its bytes there.
+    if (!data || IsPreProgBlock(b)) continue;
+    char line[96];
+    std::snprintf(line, sizeof line, "Image block %d holds data past the %d blocks the scheme programs",
+                  static_cast<int>(b), static_cast<int>(count));
+    LM_Phapi::Post2EvtLog(line);
+    LM_Phapi::ExceptionThrow(EXC_RUNTIME, __LINE__, kFile, line);
+    return ALG_DEVICE_FAIL;
+  }
+  return ALG_OK;
+}
+
+bool StdNand::IsPreProgBlock(std::uint32_t block) {
+  const int count = m_bb_mgr_p->GetNumBlocksPreProg();
+  for (int i = 0; i < count; ++i) {
+    std::uint32_t phys[4] = {0, 0, 0, 0};
+    const int j = m_bb_mgr_p->GetPreProgBlock(i, phys);
+    if (j >= 0 && static_cast<std::uint32_t>(j) == block) return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
 // Blocks the scheme wants programmed before the image
 
 bool StdNand::ImageEndsBy(std::uint64_t position) {
@@ -401,17 +448,9 @@ int StdNand::PreProgVeriBlocks() {
   dbgprintf("STDNAND::PreProgVeriBlocks()\n");
   SwitchToDie(0);
   const std::uint32_t size = m_PageBytes * PagesPerBlock;
-  auto* buffer = static_cast<std::uint8_t*>(m_FlashAPI_p->MemAlloc(size));
-  if (buffer == nullptr) {
-    LM_Phapi::ExceptionThrow(EXC_RUNTIME, 5748, kFile, "No Enough Memory!");
-    return ALG_DEVICE_FAIL;
-  }
-  // The host block goes back however the loop ends.
-  struct Release {
-    FlashProgAPI* api;
-    std::uint8_t* p;
-    ~Release() { api->MemFree(p); }
-  } release{m_FlashAPI_p, buffer};
+  HostBlock held{m_FlashAPI_p};
+  std::uint8_t* buffer = HostBlockAlloc(held, size, 5748);
+  if (buffer == nullptr) return ALG_DEVICE_FAIL;
   ImagePageInfo request{};
   request.buf_start = buffer;
   request.buf_end = buffer + size - 1;

@@ -291,6 +291,61 @@ TEST(ProgramStatus, WaitAfterEachPageReportsTheSamePage) {
 }
 
 // ---------------------------------------------------------------------------
+// Image blocks the scheme does not program
+
+// The skip scheme programs 4096 - 80 = 4016 blocks. An image block the host
+// selects at or past that count would be left out and the job would pass:
+// a program job whose such block holds data ends at power-up with 553,
+// before anything is erased or programmed.
+TEST(ImageBlocksPastTheSchemesCount, DataThereEndsTheProgramJobAtPowerUp) {
+  const struct {
+    const char* name;
+    std::uint32_t block;
+    bool data;  // one byte other than 0xFF, in the block's last page
+    bool selected;
+    bool preprogrammed;
+    int job_type;
+    bool refused;
+  } cases[] = {
+      {"data in block 4084", 4084, true, true, false, 1, true},
+      {"data in the first block past the count", 4016, true, true, false, 1, true},
+      {"data in the last block programmed", 4015, true, true, false, 1, false},
+      {"the block erased", 4084, false, true, false, 1, false},
+      {"the block not selected", 4084, true, false, false, 1, false},
+      {"the block pre-programmed by the scheme", 4084, true, true, true, 1, false},
+      {"a verify job", 4084, true, true, false, static_cast<int>(VERIFY), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoViolations check;
+    Job job(1);
+    if (c.preprogrammed) Config().preprog = {static_cast<int>(c.block)};
+    job.Up();
+    ASSERT_FALSE(job.rig->PowerDown().exception);
+    std::vector<std::uint8_t> bytes(kBlockBytes, 0xFF);
+    if (c.data) bytes[kBlockBytes - 7] = 0x00;
+    job.rig->host->SetImageServedSize(nanddev::kBlocks * kBlockBytes);
+    job.rig->host->AddImagePiece(std::uint64_t{c.block} * kBlockBytes, bytes);
+    job.rig->host->SelectBlocks(1, c.block, 1, c.selected);
+    job.rig->host->SetJobType(c.job_type);
+    const auto r = job.rig->PowerUp();
+    const std::string line = "Image block " + std::to_string(c.block) + " holds data past the 4016 blocks the scheme programs";
+    if (c.refused) {
+      ASSERT_TRUE(r.exception);
+      EXPECT_EQ(r.error.code, 553u);
+      EXPECT_EQ(std::string(r.error.message), line);
+      EXPECT_TRUE(job.rig->Logged(line));
+    } else {
+      EXPECT_FALSE(r.exception) << r.error.message;
+      EXPECT_FALSE(job.rig->LoggedStart("Image block "));
+    }
+    for (int d = 0; d < 4; ++d) EXPECT_EQ(job.Device(d).StoredPageCount(), 0u);
+    Config().preprog.clear();
+    job.rig->Unload();
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Page length
 
 // The page data is read for the scheme's length: a length past the device's
