@@ -103,8 +103,8 @@ TEST(MarkTable, BuildersGiveTheirKnownTables) {
       {"nine, 16-bit", Builder::kNine, k1k16, {}, {1, 0, 0, 0, 0, 1, 15, 0, 15}},
       {"Infinion, 8-bit", Builder::kInfinion, k2k8, {1, 4, 0},
        Expect(55, {{0, 3}, {52, 3}, {53, 3}})},
-      {"Infinion, 16-bit", Builder::kInfinion, k1k16, {},
-       Expect(55, {{0, 1}, {26, 1}, {27, 1}, {28, 15}})},
+      {"Infinion, 16-bit: the end at 28, every other entry 0", Builder::kInfinion, k1k16, {},
+       Expect(55, {{0, 1}, {26, 1}, {27, 1}, {28, 15}, {54, 0}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
