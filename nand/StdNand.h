@@ -426,7 +426,7 @@ class StdNand : public FlashAlg64 {
     std::uint32_t first = 0;
     std::uint32_t last = 0;
   } m_DefaultDie;
-  // Entries 0 to 31 and the end entry at index PageSpareWords.
+  // Entries 0 to 31 and the end entry (15) at index 32.
   std::uint16_t m_SmallPageMarkTable[kSmallPageMarkEntries + 1] = {};
 
   // Program and verify.
