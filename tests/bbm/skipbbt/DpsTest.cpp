@@ -183,11 +183,7 @@ TEST(Dps, FieldsCarriedPastTheDeviceFailTheSocket) {
 }
 
 TEST(Dps, SetUpChecks) {
-  auto wide = DeviceParams(8);
-  wide.bus_bits = 16;
-  wide.page_size = 1024;
-  wide.spare_size = 32;
-  Rig bus(0x54, wide);
+  Rig bus(0x54, bbmtest::DeviceParams16(8));
   EXPECT_TRUE(RaisedWith(bus.setup, 553, "device data width specified niether 16 nor 8!?",
                          "..\\BBMgr_Skip_DPS"));
   auto small = DeviceParams(8);
