@@ -277,17 +277,52 @@ TEST(ProgramStatus, StopRequestEmptyRangeAndNoStatusBudget) {
   }
 }
 
+// Each page's status is read before the next page's command. DevFlags
+// 0x1000 reads it at once after the page: the run's closing status check
+// then follows the last page's own, before the closing reset.
 TEST(ProgramStatus, WaitAfterEachPageReportsTheSamePage) {
-  NoViolations check;
-  Job job(1);
-  job.Faults(2).program_fail.push_back({0, 7, true});
-  job.Up();
-  job.rig->nand->GetDevParms()->DevFlags |= 0x1000u;
-  const auto r = job.Program(0, 1);
-  job.rig->nand->GetDevParms()->DevFlags &= ~0x1000u;
-  EXPECT_EQ(r.result, 0);
-  EXPECT_EQ(job.Failure(2), "3 0 7");
-  EXPECT_EQ(job.Device(2).ProgramCount(0, 8), 0u);
+  const struct {
+    const char* name;
+    std::uint32_t dev_flags;
+    std::vector<std::uint8_t> after_last;  // the commands after the last page's confirm, to the reset
+  } cases[] = {
+      {"status before the next page", 0, {0x70, 0xFF}},
+      {"status at once", 0x1000u, {0x70, 0x70, 0xFF}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoViolations check;
+    Job job(1);
+    job.Faults(2).program_fail.push_back({0, 7, true});
+    job.Up();
+    job.rig->nand->GetDevParms()->DevFlags |= c.dev_flags;
+    job.rig->Fpga().TraceStrobes(true);
+    const auto r = job.Program(0, 1);
+    job.rig->nand->GetDevParms()->DevFlags &= ~c.dev_flags;
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(job.Failure(2), "3 0 7");
+    EXPECT_EQ(job.Device(2).ProgramCount(0, 8), 0u);
+    for (int d : {0, 1, 3}) {
+      SCOPED_TRACE(d);
+      std::vector<std::uint8_t> commands;
+      for (const auto& t : job.rig->Fpga().StrobeTrace()) {
+        if (t.dut == d && t.cycle == sim::FpgaModel::Cycle::kCommand) commands.push_back(t.byte);
+      }
+      std::size_t confirms = 0, last = 0;
+      for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (commands[i] != 0x10) continue;
+        ++confirms;
+        last = i;
+        ASSERT_LT(i + 1, commands.size());
+        EXPECT_EQ(commands[i + 1], 0x70) << "after page " << confirms - 1;
+      }
+      EXPECT_EQ(confirms, 64u);
+      ASSERT_GE(commands.size(), last + 1 + c.after_last.size());
+      const auto from = commands.begin() + static_cast<std::ptrdiff_t>(last) + 1;
+      EXPECT_EQ(std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(c.after_last.size())),
+                c.after_last);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
