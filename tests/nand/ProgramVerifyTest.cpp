@@ -561,6 +561,42 @@ TEST(Verify, HostStoppingEndsWith11AfterTheCurrentPage) {
   EXPECT_EQ(job.Failure(3), "none");  // page 30 was never reached
 }
 
+// TimingFlags 0x10 resets the die after each verified block: a reset lies
+// between one block's last page read and the next block's first.
+TEST(Verify, TimingFlags0x10ResetsTheDieAfterEachBlock) {
+  for (std::uint32_t timing : {0u, 0x10u}) {
+    SCOPED_TRACE(timing);
+    NoViolations check;
+    Job job(2);
+    job.Up();
+    ASSERT_EQ(job.Program(0, 2).result, 0);
+    job.rig->nand->GetDevParms()->TimingFlags = timing;
+    job.rig->Fpga().TraceStrobes(true);
+    const auto r = job.Verify(0, 2);
+    job.rig->nand->GetDevParms()->TimingFlags = 0;
+    EXPECT_EQ(r.result, 0);
+    for (int d = 0; d < 4; ++d) {
+      SCOPED_TRACE(d);
+      // Resets counted by the read confirms (0x30) seen before them.
+      std::vector<int> resets_after(2 * 64 + 1, 0);
+      int reads = 0;
+      for (const auto& t : job.rig->Fpga().StrobeTrace()) {
+        if (t.dut != d || t.cycle != sim::FpgaModel::Cycle::kCommand) continue;
+        if (t.byte == 0x30) ++reads;
+        if (t.byte == 0xFF) ++resets_after[static_cast<std::size_t>(std::min(reads, 128))];
+      }
+      ASSERT_EQ(reads, 128);
+      EXPECT_EQ(resets_after[64], timing != 0 ? 1 : 0) << "between the blocks";
+      EXPECT_GE(resets_after[128], timing != 0 ? 2 : 1) << "after the last block";
+      for (int n = 1; n < 128; ++n) {
+        if (n == 64) continue;
+        EXPECT_EQ(resets_after[static_cast<std::size_t>(n)], 0) << n;
+      }
+      EXPECT_EQ(job.Failure(d), "none");
+    }
+  }
+}
+
 TEST(Verify, ADeviceNeverReadyAfterTheReadIsAFailure) {
   NoViolations check;
   Job stuck(1);
