@@ -458,27 +458,38 @@ TEST(VerifyAllowance, SettingAgainstTheSchemesPerPageAllowance) {
       {"scheme 2 under setting 4, three bits", "4", 2, 0x07, true},
       {"scheme 2 under setting 4, two bits", "4", 2, 0x03, false},
   };
+  // One buffer for every socket (data mode 0), and one buffer per socket
+  // (data mode 1).
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    NoViolations check;
-    Job job(1);
-    job.settings = {{"Error bits allowed in one page", c.setting}};
-    Config().per_sector = c.per_sector;
-    job.Faults(1).flips.push_back({0, 12, 100, c.flip_mask, false});
-    job.Up();
-    ASSERT_EQ(job.Program(0, 1).result, 0);
-    const auto r = job.Verify(0, 1);
-    ASSERT_FALSE(r.exception) << r.error.message;
-    EXPECT_EQ(r.result, 0);
-    EXPECT_EQ(job.Failure(1), c.fails ? "5 0 12" : "none");
-    if (c.fails && c.setting != "0") {
-      const int bits = std::popcount(c.flip_mask);
-      EXPECT_TRUE(job.rig->Logged("Verify blk 0 page 12 - fail Skt3 (" + std::to_string(bits) + " bit-errors)"));
-      EXPECT_TRUE(job.rig->LoggedStart("Dut#1 found ErrorBits#" + std::to_string(bits) +
-                                       " till byte#100 (in one page), block=#0, page=#12"));
+    for (bool per_socket : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (per_socket ? ", a buffer per socket" : ", one buffer"));
+      NoViolations check;
+      Job job(1);
+      job.settings = {{"Error bits allowed in one page", c.setting}};
+      Config().per_sector = c.per_sector;
+      Config().page_data = nullptr;
+      if (per_socket) {
+        Config().page_data = [](std::uint32_t, std::uint32_t, BadBlockMgr::DATA_MODE_E& mode, std::uint8_t*[4]) {
+          mode = BadBlockMgr::DATA_MODE_PER_DUT;
+        };
+      }
+      job.Faults(1).flips.push_back({0, 12, 100, c.flip_mask, false});
+      job.Up();
+      ASSERT_EQ(job.Program(0, 1).result, 0);
+      const auto r = job.Verify(0, 1);
+      ASSERT_FALSE(r.exception) << r.error.message;
+      EXPECT_EQ(r.result, 0);
+      EXPECT_EQ(job.Failure(1), c.fails ? "5 0 12" : "none");
+      if (c.fails && c.setting != "0") {
+        const int bits = std::popcount(c.flip_mask);
+        EXPECT_TRUE(job.rig->Logged("Verify blk 0 page 12 - fail Skt3 (" + std::to_string(bits) + " bit-errors)"));
+        EXPECT_TRUE(job.rig->LoggedStart("Dut#1 found ErrorBits#" + std::to_string(bits) +
+                                         " till byte#100 (in one page), block=#0, page=#12"));
+      }
+      for (int d : {0, 2, 3}) EXPECT_EQ(job.Failure(d), "none");
     }
-    for (int d : {0, 2, 3}) EXPECT_EQ(job.Failure(d), "none");
   }
+  Config().page_data = nullptr;
 }
 
 // On a 16-bit bus the allowance holds for the whole page, as on 8 bits: the
