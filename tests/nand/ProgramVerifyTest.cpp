@@ -38,6 +38,8 @@ struct TestConfig {
   // The physical block, on every socket, of an answer outside the image.
   std::uint32_t preprog_outside = 0;
   std::vector<std::uint16_t> mark_table;
+  // Changes the skip scheme's translation of a block: nullptr keeps it.
+  std::function<void(std::uint32_t logical, std::uint32_t* out)> translate;
   // Bus words of one page: nullptr keeps the skip scheme's own length.
   std::function<std::uint32_t(std::uint32_t block, std::uint32_t page)> words;
 };
@@ -52,6 +54,11 @@ class TestScheme : public BBMgr_Skip {
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return Place<TestScheme>(p); }
   static bool Query(BB_SUPPORT_QUERY_E query, void** out) {
     return bbm::AnswerSchemeQuery(query, out, "Test scheme", "TestScheme", kTestSchemeId, &TestScheme::Construct);
+  }
+  using BBMgr_Skip::BlockNumTranslate;
+  void BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) override {
+    BBMgr_Skip::BlockNumTranslate(logical, out);
+    if (Config().translate) Config().translate(logical, out);
   }
   void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
                    ImagePageInfo& info) override {
@@ -376,6 +383,67 @@ TEST(ImageBlocksPastTheSchemesCount, DataThereEndsTheProgramJobAtPowerUp) {
     }
     for (int d = 0; d < 4; ++d) EXPECT_EQ(job.Device(d).StoredPageCount(), 0u);
     Config().preprog.clear();
+    job.rig->Unload();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Translations past the device
+
+// No address for a block at or past the device's block count reaches a
+// socket: one still taking part that the scheme gives page data there ends
+// the job with 40; one without page data there, or one failed already,
+// takes no part in that block.
+TEST(Translation, NoAddressPastTheDeviceReachesASocket) {
+  const struct {
+    const char* name;
+    std::uint32_t block;  // DUT 1's block for logical block 1
+    bool data;            // DUT 1 has page data there
+    bool failed_before;   // DUT 1 failed in block 0
+    bool refused;
+  } cases[] = {
+      {"the last block", 4095, true, false, false},
+      {"the device's block count", nanddev::kBlocks, true, false, true},
+      {"no block", 0xFFFFFFFFu, true, false, true},
+      {"the block count without page data there", nanddev::kBlocks, false, false, false},
+      {"the block count on a socket failed before", nanddev::kBlocks, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoViolations check;
+    Job job(2);
+    static std::uint32_t block = 0;
+    block = c.block;
+    Config().translate = [](std::uint32_t logical, std::uint32_t* out) {
+      if (logical == 1) out[1] = block;
+    };
+    Config().page_data = nullptr;
+    if (!c.data) {
+      Config().page_data = [](std::uint32_t b, std::uint32_t, BadBlockMgr::DATA_MODE_E& mode, std::uint8_t* data[4]) {
+        if (b != 1) return;
+        mode = BadBlockMgr::DATA_MODE_PER_DUT;
+        data[1] = nullptr;
+      };
+    }
+    if (c.failed_before) job.Faults(1).program_fail.push_back({0, 0, true});
+    job.Up();
+    const auto r = job.Program(0, 2);
+    if (c.refused) {
+      ASSERT_TRUE(r.exception);
+      EXPECT_EQ(r.error.code, 40u);
+      for (int d = 0; d < 4; ++d) EXPECT_FALSE(job.Device(d).IsStored(1, 0)) << d;
+    } else {
+      ASSERT_FALSE(r.exception) << r.error.message;
+      EXPECT_EQ(r.result, 0);
+      for (int d : {0, 2, 3}) EXPECT_EQ(job.Device(d).PageContents(1, 5), ImagePage(job.image, 1, 5)) << d;
+      const bool placed = c.block < nanddev::kBlocks && !c.failed_before;
+      EXPECT_EQ(job.Device(1).StoredPageCount(), (placed ? 128u : c.failed_before ? 0u : 64u));
+      if (placed) {
+        EXPECT_EQ(job.Device(1).PageContents(c.block, 5), ImagePage(job.image, 1, 5));
+      }
+    }
+    Config().translate = nullptr;
+    Config().page_data = nullptr;
     job.rig->Unload();
   }
 }
