@@ -83,8 +83,18 @@ struct DEVSECTORS {
 };
 static_assert(sizeof(DEVSECTORS) == 8);
 
+// The sector table of the 64-bit form: runs of equal sectors, each with
+// the word address of its first sector, the sectors' size in words and
+// their count, in ascending order; a run of no sectors ends the table.
+struct DEVSECTORGROUPS {
+  std::uint64_t BaseAddr;
+  std::uint64_t SectorSize;
+  std::uint32_t NumSectors;
+  std::uint32_t Reserved;
+};
+static_assert(sizeof(DEVSECTORGROUPS) == 24);
+
 // Held by pointer only on this device.
-struct DEVSECTORGROUPS;
 struct DEVPARMS_64;
 struct NAND_OTP_Info;
 struct NandDieInfo;

@@ -283,6 +283,7 @@ StdNand::~StdNand() {
   host_free(m_ScanInfoCopy_p);
   m_ProgScratch_p.reset();
   m_VerifyScratch_p.reset();
+  m_VerifyWords_p.reset();
   host_free(m_pPageFreeStatus);
   host_free(m_pBlockLastFreeSpaceBgnPage);
   host_free(m_PreProgFlags_p);

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "bbm/BadBlockMgr.h"
 #include "frame/DeviceRecords.h"
 #include "include/FlashAlg64.h"
 #include "nand/NANDAPI.h"
 #include "platform/hw/Reg.h"
 
 class NANDHardwareAPI;
-class BadBlockMgr;
 
 // Set by Initialize when the streamed path must not be used.
 extern bool bDisable_SB;
@@ -104,6 +104,37 @@ class StdNand : public FlashAlg64 {
   virtual int VerifyBlock_Std(ImagePageInfo& info, std::uint32_t logicalBlock, std::uint32_t* physBlocks);
   virtual int VerifyBlock_SM(ImagePageInfo& info, std::uint32_t logicalBlock, std::uint32_t* physBlocks);
   virtual int PreProgVeriBlocks();
+  // A block of host memory, given back however the function holding it
+  // ends.
+  struct HostBlock {
+    explicit HostBlock(FlashProgAPI* host) : api(host) {}
+    FlashProgAPI* api;
+    std::uint8_t* p = nullptr;
+    ~HostBlock() {
+      if (p != nullptr && api != nullptr) api->MemFree(p);
+    }
+    HostBlock(const HostBlock&) = delete;
+    HostBlock& operator=(const HostBlock&) = delete;
+  };
+  // Takes `bytes` of host memory into the holder; 553 "No Enough Memory!"
+  // at `line` when the host has none.
+  std::uint8_t* HostBlockAlloc(HostBlock& block, std::uint32_t bytes, std::uint16_t line);
+  // In a program job, after the scan: a block the host selects for data at
+  // or past the scheme's NumBlocksProgGet would never be programmed; one
+  // whose image bytes hold anything but 0xFF (and that the scheme does not
+  // pre-program) ends the job with 553 and an event-log line naming it and
+  // the count.
+  int ImageBlocksProgrammedCheck();
+  // True when the scheme lists the block among those it pre-programs.
+  bool IsPreProgBlock(std::uint32_t block);
+  // The image byte offset of a block: its word address from the device's
+  // sector list, else from the 64-bit sector groups, else whole blocks
+  // from 0. False when the groups do not hold the block, or the block does
+  // not lie within the host's 32-bit image offsets.
+  bool ImageBlockOffset(std::uint32_t block, std::uint32_t* offset);
+  // True when the host's image (its size, SysInfoStrGet(18)) ends at or
+  // before an image byte position; false when the host gives no size.
+  bool ImageEndsBy(std::uint64_t position);
   virtual int PreProgVeriBlocksFlagRestore();
   virtual int BlankCheckOTP();
   virtual int ProgramOTP();
@@ -207,6 +238,14 @@ class StdNand : public FlashAlg64 {
   int Program_SM(ImagePageInfo& info);
   int PV_SB(ImagePageInfo& info, DEV_OP_E op);
   int CheckBlockFreePages(ImagePageInfo& info, std::uint32_t block);
+  // The scheme's length of a page in bus words; one past the device's page
+  // raises 40.
+  std::uint32_t PageWordsGet(std::uint32_t block, std::uint32_t page);
+  // One page's length (as PageWordsGet) and data of the program and verify
+  // loops: the scheme's, or the request's own page while the erased
+  // pre-programmed block is under way.
+  std::uint32_t PageGet(ImagePageInfo& info, std::uint32_t block, std::uint32_t page,
+                        BadBlockMgr::DATA_MODE_E& mode, std::uint8_t** data);
   bool SkipPageAsFree(std::uint32_t block, std::uint32_t page);
   int CheckPageFree(const std::uint8_t* data, std::uint32_t block, std::uint32_t page, std::uint32_t length);
   int PageProgramDut(int dut, std::uint32_t logicalBlock, const std::uint32_t* physBlocks, std::uint32_t page,
@@ -349,6 +388,8 @@ class StdNand : public FlashAlg64 {
   hw::Reg16 m_DutReadReg_p[4];  // host registers 13 to 16
   std::unique_ptr<std::uint32_t[]> m_ProgScratch_p;
   std::unique_ptr<std::uint32_t[]> m_VerifyScratch_p;
+  // One page of bus words for the wide bus's compare.
+  std::unique_ptr<std::uint16_t[]> m_VerifyWords_p;
   std::uint8_t* m_BlankPage_p = nullptr;
   std::uint32_t m_ExtraIDCount = 0;
   NandDieInfo* m_DieInfo_p = nullptr;
@@ -385,7 +426,7 @@ class StdNand : public FlashAlg64 {
     std::uint32_t first = 0;
     std::uint32_t last = 0;
   } m_DefaultDie;
-  // Entries 0 to 31 and the end entry at index PageSpareWords.
+  // Entries 0 to 31 and the end entry (15) at index 32.
   std::uint16_t m_SmallPageMarkTable[kSmallPageMarkEntries + 1] = {};
 
   // Program and verify.
@@ -410,6 +451,9 @@ class StdNand : public FlashAlg64 {
   // The page-RAM address of a streamed page, -1 for block-RAM pages.
   std::int64_t m_SbPageAddr = -1;
   bool m_bUsedSB = false;  // the job streamed: PowerDown resets the hardware
+  // Set while a pre-programmed block outside the image is programmed and
+  // verified: its pages are the request's erased pages.
+  bool m_bErasedPreProgBlock = false;
   // Image pages reported with a bad block mark in this program run.
   static constexpr std::uint32_t kImageMarkLines = 5;
   std::uint32_t m_ImageMarkReports = 0;

@@ -249,21 +249,12 @@ int StdNand::BlankCheckWalk(bool sm) {
   dbgprintf("StdNand::BlankCheck() blk 0 to %d\n", static_cast<int>(end) - 1);
   const std::uint32_t block_bytes = m_PageBytes * PagesPerBlock;
   std::uint8_t* buffer = nullptr;
-  ImagePageInfo request{};
   // The one-block request the scheme's page data is asked through.
-  struct Release {
-    FlashProgAPI* api;
-    std::uint8_t*& p;
-    ~Release() {
-      if (p != nullptr) api->MemFree(p);
-    }
-  } release{m_FlashAPI_p, buffer};
+  ImagePageInfo request{};
+  HostBlock held{m_FlashAPI_p};
   if (disturb) {
-    buffer = static_cast<std::uint8_t*>(m_FlashAPI_p->MemAlloc(block_bytes));
-    if (buffer == nullptr) {
-      LM_Phapi::ExceptionThrow(EXC_RUNTIME, __LINE__, kFile, "No Enough Memory!");
-      return ALG_DEVICE_FAIL;
-    }
+    buffer = HostBlockAlloc(held, block_bytes, __LINE__);
+    if (buffer == nullptr) return ALG_DEVICE_FAIL;
     request.buf_start = buffer;
     request.buf_end = buffer + block_bytes - 1;
     request.num_blks = 1;

@@ -135,23 +135,21 @@ int StdNand::InitMarkSettings() {
   FlashProgAPI* api = m_FlashAPI_p;
   std::uint32_t value = 0;
   if (Setting(api, "BB: max allowed", &value) && value < m_DevBlocks) m_BlkBadMax = value;
-  for (std::uint32_t i = 0; i <= kSmallPageMarkEntries; ++i) m_SmallPageMarkTable[i] = 0;
+  // 32 entries and the end entry after them; the readers stop at the end
+  // entry or the spare's words, whichever comes first.
+  for (std::uint32_t i = 0; i < kSmallPageMarkEntries; ++i) m_SmallPageMarkTable[i] = 0;
+  m_SmallPageMarkTable[kSmallPageMarkEntries] = 15;
   const bool small_page16 = m_DataWidth == 16 && PageMainWords < 1024;
-  const std::uint32_t table_end = PageSpareWords < kSmallPageMarkEntries ? PageSpareWords : kSmallPageMarkEntries;
   if (Setting(api, "BB: mark position", &value) && value < PageSpareWords) {
     m_BadBlkmarkOffset = value;
-    if (small_page16) {
-      for (std::uint32_t i = 0; i < kSmallPageMarkEntries; ++i) m_SmallPageMarkTable[i] = 0;
-      m_SmallPageMarkTable[table_end] = 15;
-      if (value < table_end) m_SmallPageMarkTable[value] = 2;
-    }
+    if (small_page16 && value < kSmallPageMarkEntries) m_SmallPageMarkTable[value] = 2;
   }
   m_BBMarkCompMask = m_IDCompMask;
   if (Setting(api, "BB: mark mask", &value) && value != 0xFFFF && m_DataWidth > 8 && !m_bUse8BitBadBlockMarking) {
     m_BBMarkCompMask = static_cast<std::uint16_t>(value);
     if (small_page16) {
       const std::uint16_t mask = m_BBMarkCompMask;
-      for (std::uint32_t i = 0; i < table_end; ++i) {
+      for (std::uint32_t i = 0; i < kSmallPageMarkEntries; ++i) {
         std::uint16_t& e = m_SmallPageMarkTable[i];
         const bool writes = e == 2 || e == 4 || e == 6;
         const bool reads = e == 1 || e == 3 || e == 5;

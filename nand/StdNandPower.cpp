@@ -54,7 +54,7 @@ int StdNand::SetUpPostPowerUp() {
   if (BadBlockMemUpdate() != ALG_OK) return ALG_DEVICE_FAIL;
   if (ReportBadBlocksToScheme() != ALG_OK) return ALG_DEVICE_FAIL;
   PreProgVeriBlocksFlagRestore();
-  return ALG_OK;
+  return ImageBlocksProgrammedCheck();
 }
 
 int StdNand::IDCheckLoop() {

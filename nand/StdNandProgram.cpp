@@ -1,6 +1,8 @@
 // Programming on the CPU-driven path: the block and page loops, the status
 // checks, free pages and the blocks the scheme wants programmed first.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "bbm/BadBlockMgr.h"
@@ -115,10 +117,9 @@ int StdNand::ProgramPages(ImagePageInfo& info, std::uint32_t logicalBlock, std::
   int result = ALG_OK;
   for (std::uint32_t p = 0; p < PagesPerBlock && result == ALG_OK; ++p) {
     if (SkipPageAsFree(b, p)) continue;
-    const std::uint32_t length = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
     BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_ALL_DUTS;
     std::uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
-    m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
+    const std::uint32_t length = PageGet(info, b, p, mode, data);
     const std::uint8_t with_data = CheckDutlife(mode, data);
     if (with_data == 0) continue;
 
@@ -258,10 +259,33 @@ int StdNand::ProgStatusPoll(std::uint32_t logicalBlock, std::uint32_t page, bool
   return result;
 }
 
+// The scheme's page length; the page data is read for that many words, so
+// a length past the device's page is refused before anything is read.
+std::uint32_t StdNand::PageWordsGet(std::uint32_t block, std::uint32_t page) {
+  const std::uint32_t length = m_bb_mgr_p->NumWordsProgPerPageGet(block, page);
+  if (length > m_PageWords) LM_Phapi::ExceptionThrow(EXC_BBM_RANGE, __LINE__, kFile, nullptr);
+  return length;
+}
+
+std::uint32_t StdNand::PageGet(ImagePageInfo& info, std::uint32_t block, std::uint32_t page,
+                               BadBlockMgr::DATA_MODE_E& mode, std::uint8_t** data) {
+  if (m_bErasedPreProgBlock) {
+    // The request holds the erased block: its page on every socket.
+    mode = BadBlockMgr::DATA_MODE_ALL_DUTS;
+    for (int d = 0; d < 4; ++d) data[d] = info.buf_start + static_cast<std::size_t>(page) * m_PageBytes;
+    return m_PageWords;
+  }
+  const std::uint32_t length = PageWordsGet(block, page);
+  m_bb_mgr_p->PageDataGet(block, page, mode, data, info);
+  return length;
+}
+
 // ---------------------------------------------------------------------------
 // Free pages
 
 int StdNand::CheckBlockFreePages(ImagePageInfo& info, std::uint32_t block) {
+  // An erased block outside the image is no image block.
+  if (m_bErasedPreProgBlock) return 1;
   if (block < s_FreeCheckBlock) {
     ++s_FreeCheckBlock;
     return 1;
@@ -271,7 +295,7 @@ int StdNand::CheckBlockFreePages(ImagePageInfo& info, std::uint32_t block) {
   // The tables hold the image blocks only; others are programmed in full.
   if (block >= ImageBlocks || m_pPageFreeStatus == nullptr || m_pBlockLastFreeSpaceBgnPage == nullptr) return 1;
   for (std::uint32_t p = 0; p < PagesPerBlock; ++p) {
-    const std::uint32_t length = m_bb_mgr_p->NumWordsProgPerPageGet(block, p);
+    const std::uint32_t length = PageWordsGet(block, p);
     BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_ALL_DUTS;
     std::uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
     m_bb_mgr_p->PageDataGet(block, p, mode, data, info);
@@ -338,7 +362,85 @@ int StdNand::PageProgramDut(int dut, std::uint32_t logicalBlock, const std::uint
 }
 
 // ---------------------------------------------------------------------------
+// Image blocks the scheme does not program
+
+std::uint8_t* StdNand::HostBlockAlloc(HostBlock& block, std::uint32_t bytes, std::uint16_t line) {
+  block.p = static_cast<std::uint8_t*>(m_FlashAPI_p->MemAlloc(bytes));
+  if (block.p == nullptr) LM_Phapi::ExceptionThrow(EXC_RUNTIME, line, kFile, "No Enough Memory!");
+  return block.p;
+}
+
+int StdNand::ImageBlocksProgrammedCheck() {
+  if (m_FlashAPI_p->JobTypeGet() != 1) return ALG_OK;
+  const std::uint32_t count = m_bb_mgr_p->NumBlocksProgGet();
+  if (count >= ImageBlocks) return ALG_OK;
+  const std::uint32_t size = m_PageBytes * PagesPerBlock;
+  HostBlock held{m_FlashAPI_p};
+  for (std::uint32_t b = count; b < ImageBlocks; ++b) {
+    if (m_FlashAPI_p->SectorSelectGet(1, b + BlockIndexOffset) == 0) continue;
+    std::uint32_t offset = 0;
+    if (!ImageBlockOffset(b, &offset)) continue;
+    std::uint8_t* buffer = held.p != nullptr ? held.p : HostBlockAlloc(held, size, __LINE__);
+    if (buffer == nullptr) return ALG_DEVICE_FAIL;
+    std::uint8_t* out = buffer;
+    const std::uint32_t got = m_FlashAPI_p->ImageBufGet(offset, &out, size);
+    bool data = false;
+    for (std::uint32_t i = 0; i < got && i < size && !data; ++i) data = buffer[i] != 0xFF;
+    // A block the scheme programs before the image takes its bytes there.
+    if (!data || IsPreProgBlock(b)) continue;
+    char line[96];
+    std::snprintf(line, sizeof line, "Image block %d holds data past the %d blocks the scheme programs",
+                  static_cast<int>(b), static_cast<int>(count));
+    LM_Phapi::Post2EvtLog(line);
+    LM_Phapi::ExceptionThrow(EXC_RUNTIME, __LINE__, kFile, line);
+    return ALG_DEVICE_FAIL;
+  }
+  return ALG_OK;
+}
+
+bool StdNand::IsPreProgBlock(std::uint32_t block) {
+  const int count = m_bb_mgr_p->GetNumBlocksPreProg();
+  for (int i = 0; i < count; ++i) {
+    std::uint32_t phys[4] = {0, 0, 0, 0};
+    const int j = m_bb_mgr_p->GetPreProgBlock(i, phys);
+    if (j >= 0 && static_cast<std::uint32_t>(j) == block) return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
 // Blocks the scheme wants programmed before the image
+
+bool StdNand::ImageEndsBy(std::uint64_t position) {
+  const char* text = m_FlashAPI_p != nullptr ? m_FlashAPI_p->SysInfoStrGet(18) : nullptr;
+  if (text == nullptr || *text < '0' || *text > '9') return false;
+  errno = 0;
+  const unsigned long long size = std::strtoull(text, nullptr, 10);
+  return errno != ERANGE && size <= position;
+}
+
+bool StdNand::ImageBlockOffset(std::uint32_t block, std::uint32_t* offset) {
+  const std::uint64_t size = static_cast<std::uint64_t>(m_PageBytes) * PagesPerBlock;
+  const std::uint64_t word_bytes = m_DataWidth / 8u;
+  std::uint64_t bytes = block * size;
+  if (m_DevSectors_p != nullptr) {
+    if (block < GetNumSectors()) bytes = m_DevSectors_p[block].StartAddr * word_bytes;
+  } else if (m_DevSectorGroups_p != nullptr) {
+    // The run that holds the block: every run before it has at least one
+    // sector, so the walk ends at the block's run or at the table's end.
+    std::uint64_t before = 0;
+    const DEVSECTORGROUPS* g = m_DevSectorGroups_p;
+    for (; g->NumSectors != 0 && block >= before + g->NumSectors; ++g) before += g->NumSectors;
+    if (g->NumSectors == 0) return false;
+    const std::uint64_t index = block - before;
+    const std::uint64_t limit = 0xFFFFFFFFu;
+    if (g->BaseAddr > limit || (g->SectorSize != 0 && index > limit / g->SectorSize)) return false;
+    bytes = (g->BaseAddr + index * g->SectorSize) * word_bytes;
+  }
+  if (bytes + size > 0x100000000ull) return false;
+  *offset = static_cast<std::uint32_t>(bytes);
+  return true;
+}
 
 int StdNand::PreProgVeriBlocks() {
   const int count = m_bb_mgr_p->GetNumBlocksPreProg();
@@ -346,17 +448,9 @@ int StdNand::PreProgVeriBlocks() {
   dbgprintf("STDNAND::PreProgVeriBlocks()\n");
   SwitchToDie(0);
   const std::uint32_t size = m_PageBytes * PagesPerBlock;
-  auto* buffer = static_cast<std::uint8_t*>(m_FlashAPI_p->MemAlloc(size));
-  if (buffer == nullptr) {
-    LM_Phapi::ExceptionThrow(EXC_RUNTIME, 5748, kFile, "No Enough Memory!");
-    return ALG_DEVICE_FAIL;
-  }
-  // The host block goes back however the loop ends.
-  struct Release {
-    FlashProgAPI* api;
-    std::uint8_t* p;
-    ~Release() { api->MemFree(p); }
-  } release{m_FlashAPI_p, buffer};
+  HostBlock held{m_FlashAPI_p};
+  std::uint8_t* buffer = HostBlockAlloc(held, size, 5748);
+  if (buffer == nullptr) return ALG_DEVICE_FAIL;
   ImagePageInfo request{};
   request.buf_start = buffer;
   request.buf_end = buffer + size - 1;
@@ -368,28 +462,36 @@ int StdNand::PreProgVeriBlocks() {
     std::uint32_t phys[4] = {0, 0, 0, 0};
     const int answer = m_bb_mgr_p->GetPreProgBlock(i, phys);
     auto j = static_cast<std::uint32_t>(answer);
+    // A block outside the image is programmed and verified with erased
+    // pages, not with the scheme's page data for its label.
+    bool erased = false;
     if (answer >= 0 && j < ImageBlocks) {
       if (m_FlashAPI_p->SectorSelectGet(1, j + BlockIndexOffset) == 0) continue;
-      std::uint32_t offset = j * size;
-      if (m_DevSectors_p != nullptr && j < GetNumSectors()) {
-        offset = m_DevSectors_p[j].StartAddr * (m_DataWidth / 8u);
-      }
       std::uint16_t line = 5773;
       if ((m_DataWidth % 8) != 0) {
         dbgprintf("STDNAND::PreProgVeriBlocks() (m_DataWidth %% 0x08) != 0x00, maybe cause problem\n");
         line = 5784;
       }
+      std::uint32_t offset = 0;
+      std::uint32_t got = 0;
       std::uint8_t* out = buffer;
-      if (m_FlashAPI_p->ImageBufGet(offset, &out, size) < size) {
+      const bool placed = ImageBlockOffset(j, &offset);
+      if (placed) got = m_FlashAPI_p->ImageBufGet(offset, &out, size);
+      // The image may end inside or before the block: what lies past its
+      // end is erased. Fewer bytes than the image holds there is a failed
+      // read.
+      if (!placed || (got < size && !ImageEndsBy(std::uint64_t{offset} + got))) {
         LM_Phapi::ExceptionThrow(EXC_CONFIG, line, kFile, "ImageBufGet Failed");
         return ALG_DEVICE_FAIL;
       }
+      if (got < size) std::memset(buffer + got, 0xFF, size - got);
       m_FlashAPI_p->SectorSelectSet(1, j + BlockIndexOffset, 0);
       m_FlashAPI_p->SectorSelectUpdate();
       if (m_PreProgFlags_p != nullptr && static_cast<std::uint32_t>(i) < m_PreProgFlagsSize) m_PreProgFlags_p[i] = 1;
     } else {
       std::memset(buffer, 0xFF, size);
       j = m_DevBlocks - 1;
+      erased = true;
     }
     if (m_FlashAPI_p->SysEvtChk() != 0) {
       result = ALG_STOPPED;
@@ -404,6 +506,11 @@ int StdNand::PreProgVeriBlocks() {
       result = ALG_DEVICE_FAIL;
       break;
     }
+    struct ErasedPages {
+      bool& flag;
+      ~ErasedPages() { flag = false; }
+    } erased_pages{m_bErasedPreProgBlock};
+    m_bErasedPreProgBlock = erased;
     for (std::uint32_t k = 0; k <= dies && result == ALG_OK; ++k) {
       if (!CheckDieExist(k) || !SwitchToDie(k)) continue;
       if (ProgramBlock_Std(request, j, die_blocks) != ALG_OK) {

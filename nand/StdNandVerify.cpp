@@ -68,10 +68,9 @@ int StdNand::VerifyPages(ImagePageInfo& info, std::uint32_t logicalBlock, std::u
   const std::uint32_t timing = m_DevParms_p != nullptr ? m_DevParms_p->TimingFlags : 0;
   int result = ALG_OK;
   for (std::uint32_t p = 0; p < PagesPerBlock && result == ALG_OK; ++p) {
-    const std::uint32_t length = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
     BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_ALL_DUTS;
     std::uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
-    m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
+    const std::uint32_t length = PageGet(info, b, p, mode, data);
     const std::uint8_t with_data = CheckDutlife(mode, data);
     if (with_data == 0) continue;
     const std::uint8_t active = ActiveDuts();
@@ -127,26 +126,28 @@ int StdNand::PageVerifyGang(std::uint32_t block, std::uint32_t page, const std::
     last = wide ? static_cast<std::uint16_t>((data[2 * (length - 1)] << 8) | data[2 * (length - 1) + 1])
                 : data[length - 1];
   }
+  // On the wide bus the page's bus words, as the image holds them (most
+  // significant byte first), go to the compare in one call: the bit errors
+  // are counted over the whole page.
+  const std::uint16_t* words = nullptr;
+  if (wide) {
+    if (length > m_PageWords) LM_Phapi::ExceptionThrow(EXC_BBM_RANGE, __LINE__, kFile, nullptr);
+    if (m_VerifyWords_p == nullptr) m_VerifyWords_p.reset(new std::uint16_t[m_PageWords]);
+    for (std::uint32_t i = 0; i < length; ++i) {
+      m_VerifyWords_p[i] = static_cast<std::uint16_t>((data[2 * i] << 8) | data[2 * i + 1]);
+    }
+    words = m_VerifyWords_p.get();
+  }
   std::uint16_t flags = 0;
   if (m_PageAllowance != 0) {
-    if (wide) {
-      for (std::uint32_t i = 0; i < length; ++i) {
-        const std::uint16_t w = static_cast<std::uint16_t>((data[2 * i] << 8) | data[2 * i + 1]);
-        flags = static_cast<std::uint16_t>(flags | m_NandAPI_p->DataCompareBuff16(&w, 1, static_cast<int>(m_PageAllowance), out));
-      }
-    } else {
-      flags = m_NandAPI_p->DataCompareBuff8(data, length, static_cast<int>(m_PageAllowance), out);
-    }
+    const int allowed = static_cast<int>(m_PageAllowance);
+    flags = wide ? m_NandAPI_p->DataCompareBuff16(words, length, allowed, out)
+                 : m_NandAPI_p->DataCompareBuff8(data, length, allowed, out);
     std::uint32_t counts[4];
     for (int d = 0; d < 4; ++d) counts[d] = out[d] >> 24;
     ProcessVerifyBitFail(block, page, 0, counts);
-  } else if (wide) {
-    for (std::uint32_t i = 0; i < length; ++i) {
-      const std::uint16_t w = static_cast<std::uint16_t>((data[2 * i] << 8) | data[2 * i + 1]);
-      flags = static_cast<std::uint16_t>(flags | m_NandAPI_p->DataCompareBuff16(&w, 1));
-    }
   } else {
-    flags = m_NandAPI_p->DataCompareBuff8(data, length);
+    flags = wide ? m_NandAPI_p->DataCompareBuff16(words, length) : m_NandAPI_p->DataCompareBuff8(data, length);
   }
   fail = static_cast<std::uint8_t>(flags & ActiveDuts() & 0x0F);
   if (fail == 0) return ALG_OK;

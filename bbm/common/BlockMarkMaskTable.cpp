@@ -145,6 +145,7 @@ void BlockMarkMaskTable::BuildInfinion(FlashProgAPI* host, const MarkGeometry& g
     m_codes[26] = kMarkLowByte;
     m_codes[27] = kMarkLowByte;
     m_codes[28] = kMarkEnd;
+    m_codes[54] = kMarkNone;  // the table ends at 28 on this bus
   } else {
     Fail(host, __LINE__, file, kWidthText);
   }

@@ -68,7 +68,7 @@ class BlockMarkMaskTable {
   // on a 16-bit bus; no settings.
   void BuildNine(FlashProgAPI* host, const MarkGeometry& g, const char* file);
   // 55 entries: 8-bit bus 3 at 0, 52 and 53, 15 at 54; 16-bit bus 1 at 0,
-  // 26 and 27, 15 at 28; no settings.
+  // 26 and 27, 15 at 28 and every other entry 0; no settings.
   void BuildInfinion(FlashProgAPI* host, const MarkGeometry& g, const char* file);
 
   // 64 entries, 15 at the last; one default position (entry 5 for 512-word

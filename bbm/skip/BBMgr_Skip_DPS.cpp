@@ -2,6 +2,7 @@
 #include "bbm/skip/BBMgr_Skip_DPS.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <span>
 
@@ -88,17 +89,18 @@ bool BBMgr_Skip_DPS::BadBlocksReadNotify() {
   // set before takes part again.
   for (auto& f : m_failed) f = false;
   if (BBMgr_SkipLayout::BadBlocksReadNotify()) return true;
-  bbm::SocketFailReport fails;
+  m_fails.Clear();
   const std::uint16_t active = bbm::ActiveDuts();
   const std::uint32_t n = NumBlocksProgGet();
   for (int d = 0; d < kSockets; ++d) {
     // The classic blocks and the four top blocks, each in its own good block.
     if ((active & (1u << d)) && !m_failed[d] && bbm::GoodBlocks(*this, d) < n) {
       m_failed[d] = true;
-      bbm::FailSocket(m_flashapi_p, fails, d, bbm::kLayoutDoesNotFit);
+      bbm::FailSocket(m_flashapi_p, m_fails, d, bbm::kLayoutDoesNotFit);
     }
   }
-  return fails.StopAnswered();
+  CheckDescriptors();
+  return m_fails.StopAnswered();
 }
 
 void BBMgr_Skip_DPS::BlockNumTranslate(std::uint32_t logical, std::uint32_t* out,
@@ -115,14 +117,20 @@ void BBMgr_Skip_DPS::BlockNumTranslate(std::uint32_t logical, std::uint32_t* out
   }
 }
 
-void BBMgr_Skip_DPS::PatchDescriptor(int d, std::uint8_t* page) const {
+bool BBMgr_Skip_DPS::PatchDescriptor(int d, std::uint8_t* page) const {
   const std::uint32_t listed = bbm::InUse(*this, d);
   const BadBlkTable* list = m_bad_blk_table[d];
+  // A value that is no block of the device names nothing to translate and
+  // stays as the image holds it; a block carried past either end of the
+  // device does not fit the socket's layout.
+  bool fits = true;
   // Upward: one more for every listed block at or below the running value.
   auto up = [&](std::uint32_t v) {
+    if (v >= m_dev_blocks) return v;
     for (std::uint32_t i = 0; i < listed; ++i) {
       if (list[i].blk <= v) ++v;
     }
+    if (v >= m_dev_blocks) fits = false;
     return v;
   };
 
@@ -142,9 +150,18 @@ void BBMgr_Skip_DPS::PatchDescriptor(int d, std::uint8_t* page) const {
     }
   }
   for (std::uint32_t k = 0; k < m; ++k) bo::StoreLE32(page + EntryOffset(k), up(entries[k]));
+  // Downward: one less for every listed block, from the last, at or above
+  // the running value.
   std::uint32_t down = entries[15];
-  for (std::uint32_t i = listed; i-- > 0;) {
-    if (list[i].blk >= down) --down;
+  if (down < m_dev_blocks) {
+    for (std::uint32_t i = listed; i-- > 0 && fits;) {
+      if (list[i].blk < down) continue;
+      if (down == 0) {
+        fits = false;
+      } else {
+        --down;
+      }
+    }
   }
   bo::StoreLE32(page + kEntry15, down);
 
@@ -157,6 +174,7 @@ void BBMgr_Skip_DPS::PatchDescriptor(int d, std::uint8_t* page) const {
     sector[519] = static_cast<std::uint8_t>((code >> 8) & 0xFF);
     sector[520] = static_cast<std::uint8_t>((code >> 16) & 0xFF);
   }
+  return fits;
 }
 
 void BBMgr_Skip_DPS::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
@@ -172,7 +190,44 @@ void BBMgr_Skip_DPS::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_M
       continue;
     }
     std::memcpy(m_pages[d], image, m_page_sz_bytes);
-    PatchDescriptor(d, m_pages[d]);
-    data[d] = m_pages[d];
+    if (PatchDescriptor(d, m_pages[d])) {
+      data[d] = m_pages[d];
+      continue;
+    }
+    // The descriptors were checked after the scan; one that does not fit
+    // now (an image changed since) fails the socket here.
+    data[d] = nullptr;
+    m_failed[d] = true;
+    FailDescriptor(d, block);
+  }
+}
+
+void BBMgr_Skip_DPS::FailDescriptor(int d, std::uint32_t logical) {
+  char text[96];
+  std::snprintf(text, sizeof text, "DPS descriptor of block %d leaves the device on Skt%d",
+                static_cast<int>(logical), static_cast<int>(SocketNumChange(d + 1)));
+  m_fails.Fail(m_flashapi_p, d, text);
+}
+
+void BBMgr_Skip_DPS::CheckDescriptors() {
+  const std::uint32_t n = NumBlocksProgGet();
+  if (n < kTopBlocks) return;
+  const std::uint16_t active = bbm::ActiveDuts();
+  for (std::uint32_t logical = n - kTopBlocks; logical < n; ++logical) {
+    if (m_flashapi_p->SectorSelectGet(1, logical) == 0) continue;
+    const std::uint64_t offset = static_cast<std::uint64_t>(logical) * m_blk_pages * m_page_sz_bytes;
+    if (offset > 0xFFFFFFFFu) return;
+    for (int d = 0; d < kSockets; ++d) {
+      if (!(active & (1u << d)) || m_failed[d] || !m_pages[d]) continue;
+      std::uint8_t* page = m_pages[d];
+      // A page the image does not hold is left to the page data.
+      if (m_flashapi_p->ImageBufGet(static_cast<std::uint32_t>(offset), &page, m_page_sz_bytes) <
+          m_page_sz_bytes) {
+        return;
+      }
+      if (PatchDescriptor(d, m_pages[d])) continue;
+      m_failed[d] = true;
+      FailDescriptor(d, logical);
+    }
   }
 }

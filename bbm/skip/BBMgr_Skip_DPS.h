@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "bbm/common/SocketFailReport.h"
 #include "bbm/skip/BBMgr_SkipLayout.h"
 
 class BBMgr_Skip_DPS : public BBMgr_SkipLayout {
@@ -33,14 +34,24 @@ class BBMgr_Skip_DPS : public BBMgr_SkipLayout {
   const std::uint16_t* GetSpecialBBmark() override { return m_mark_table; }
 
   // Patches a copy of a descriptor page (2112 bytes) with socket d's list.
-  void PatchDescriptor(int d, std::uint8_t* page) const;
+  // Fields that are no block of the device stay as they are; false when a
+  // block would be carried past either end of the device (the page is then
+  // not to be programmed).
+  bool PatchDescriptor(int d, std::uint8_t* page) const;
 
   static constexpr std::uint32_t kMarkEntries = 56;
 
  private:
   void FreePages();
+  // After the scan: each socket's descriptors of the top blocks the host
+  // selects, patched from the image; a socket whose descriptor does not
+  // fit fails.
+  void CheckDescriptors();
+  void FailDescriptor(int d, std::uint32_t logical);
 
   std::uint8_t* m_pages[kSockets] = {};
   bool m_failed[kSockets] = {};
+  // The failures reported since the last scan and the host's answer.
+  bbm::SocketFailReport m_fails;
   std::uint16_t m_mark_table[kMarkEntries] = {};
 };

@@ -179,6 +179,11 @@ TEST(Helpers, MgrLogMsgCutsAfterCommasWithinOneLine) {
          return t;
        }(), {84, 84, 36}},
       {"no comma: cut at 85", std::string(200, 'x'), {85, 85, 30}},
+      // The line may end with a comma at its 85th character, never later.
+      {"only comma the 85th character", std::string(84, 'a') + "," + std::string(20, 'b'), {85, 20}},
+      {"only comma the 86th character", std::string(85, 'a') + "," + std::string(20, 'b'), {85, 21}},
+      {"commas at the 51st and the 85th character",
+       std::string(50, 'a') + "," + std::string(33, 'a') + "," + std::string(20, 'b'), {85, 20}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

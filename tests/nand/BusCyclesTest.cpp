@@ -343,6 +343,14 @@ TEST(BusCycles16, WordFormsOnABusDouble) {
   EXPECT_EQ(bus.DataCompareBuff16(buf.data(), 5, 0, out), 0x0E);
   EXPECT_EQ(out[1], 1u | 1u << 24);
   EXPECT_EQ(out[3], 0u | 1u << 24);
+  // One bit in every word, each within an allowance of 1: the count is the
+  // whole buffer's, past the allowance at the second word.
+  for (auto& w : wb.words) w = buf;
+  for (std::size_t i = 0; i < buf.size(); ++i) wb.words[0][i] = static_cast<std::uint16_t>(buf[i] ^ (0x8000u >> i));
+  out[0] = 7;
+  wb.index = 0;
+  EXPECT_EQ(bus.DataCompareBuff16(buf.data(), 5, 1, out), 0x01);
+  EXPECT_EQ(out[0], 1u | 2u << 24);
   hw::SetCurrentBus(nullptr);
   bus.m_pAPI = nullptr;  // no host: the destructor restores nothing
 }

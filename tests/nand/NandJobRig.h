@@ -15,6 +15,8 @@
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/BBSchemeRecord.h"
 #include "frame/LM_Phapi.h"
+#include "frame/NandDevice.h"
+#include "include/DeviceGeometry.h"
 #include "include/FlashAlg.h"
 #include "nand/StdNand.h"
 #include "sim/JobRunner.h"
@@ -238,6 +240,16 @@ class NandRig {
   MoxAlgorithm* alg = nullptr;
   StdNand* nand = nullptr;
 };
+
+// The device record of a 16-bit part with this device's blocks and page
+// bytes (1024 + 32 words a page), for the module loaded after it. The
+// model's devices have an 8-bit bus: the upper byte of every word they
+// drive reads 0, and of every word written they take the low byte.
+inline void Use16BitDevice() {
+  NandDevParms.DataWidth = 16;
+  NandParamsPins.PageMainWords = nanddev::kPageMainBytes / 2;
+  NandParamsPins.PageSpareWords = nanddev::kPageSpareBytes / 2;
+}
 
 // Fails the test on any violation the platform recorded while it ran.
 struct NoViolations {

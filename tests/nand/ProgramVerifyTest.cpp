@@ -34,8 +34,14 @@ struct TestConfig {
   bool disturb = false;
   std::uint32_t read_blocks = 0;  // 0: the skip scheme's own count
   std::function<int(int block)> on_chip_ecc_of;
-  std::vector<std::uint32_t> preprog;  // blocks to program before the image
+  std::vector<int> preprog;  // blocks to program before the image
+  // The physical block, on every socket, of an answer outside the image.
+  std::uint32_t preprog_outside = 0;
   std::vector<std::uint16_t> mark_table;
+  // Changes the skip scheme's translation of a block: nullptr keeps it.
+  std::function<void(std::uint32_t logical, std::uint32_t* out)> translate;
+  // Bus words of one page: nullptr keeps the skip scheme's own length.
+  std::function<std::uint32_t(std::uint32_t block, std::uint32_t page)> words;
 };
 TestConfig& Config() {
   static TestConfig c;
@@ -49,10 +55,18 @@ class TestScheme : public BBMgr_Skip {
   static bool Query(BB_SUPPORT_QUERY_E query, void** out) {
     return bbm::AnswerSchemeQuery(query, out, "Test scheme", "TestScheme", kTestSchemeId, &TestScheme::Construct);
   }
+  using BBMgr_Skip::BlockNumTranslate;
+  void BlockNumTranslate(std::uint32_t logical, std::uint32_t* out) override {
+    BBMgr_Skip::BlockNumTranslate(logical, out);
+    if (Config().translate) Config().translate(logical, out);
+  }
   void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
                    ImagePageInfo& info) override {
     BBMgr_Skip::PageDataGet(block, page, mode, data, info);
     if (Config().page_data) Config().page_data(block, page, mode, data);
+  }
+  std::uint32_t NumWordsProgPerPageGet(std::uint32_t block, std::uint32_t page) override {
+    return Config().words ? Config().words(block, page) : BBMgr_Skip::NumWordsProgPerPageGet(block, page);
   }
   int ErrorBitsAllowedPerSector(int) override { return Config().per_sector; }
   int TotallyErrorBitsAllowedInBlock(int) override { return Config().per_block; }
@@ -61,9 +75,13 @@ class TestScheme : public BBMgr_Skip {
   }
   int GetNumBlocksPreProg() override { return static_cast<int>(Config().preprog.size()); }
   int GetPreProgBlock(int index, std::uint32_t* block) override {
-    const std::uint32_t j = Config().preprog.at(static_cast<std::size_t>(index));
-    BBMgr_Skip::BlockNumTranslate(j, block);
-    return static_cast<int>(j);
+    const int j = Config().preprog.at(static_cast<std::size_t>(index));
+    if (j >= 0 && static_cast<std::uint32_t>(j) < nanddev::kBlocks) {
+      BBMgr_Skip::BlockNumTranslate(static_cast<std::uint32_t>(j), block);
+    } else {
+      for (int d = 0; d < 4; ++d) block[d] = Config().preprog_outside;
+    }
+    return j;
   }
   const std::uint16_t* GetSpecialBBmark() override {
     return Config().mark_table.empty() ? nullptr : Config().mark_table.data();
@@ -266,17 +284,227 @@ TEST(ProgramStatus, StopRequestEmptyRangeAndNoStatusBudget) {
   }
 }
 
+// Each page's status is read before the next page's command. DevFlags
+// 0x1000 reads it at once after the page: the run's closing status check
+// then follows the last page's own, before the closing reset.
 TEST(ProgramStatus, WaitAfterEachPageReportsTheSamePage) {
-  NoViolations check;
-  Job job(1);
-  job.Faults(2).program_fail.push_back({0, 7, true});
-  job.Up();
-  job.rig->nand->GetDevParms()->DevFlags |= 0x1000u;
-  const auto r = job.Program(0, 1);
-  job.rig->nand->GetDevParms()->DevFlags &= ~0x1000u;
-  EXPECT_EQ(r.result, 0);
-  EXPECT_EQ(job.Failure(2), "3 0 7");
-  EXPECT_EQ(job.Device(2).ProgramCount(0, 8), 0u);
+  const struct {
+    const char* name;
+    std::uint32_t dev_flags;
+    std::vector<std::uint8_t> after_last;  // the commands after the last page's confirm, to the reset
+  } cases[] = {
+      {"status before the next page", 0, {0x70, 0xFF}},
+      {"status at once", 0x1000u, {0x70, 0x70, 0xFF}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoViolations check;
+    Job job(1);
+    job.Faults(2).program_fail.push_back({0, 7, true});
+    job.Up();
+    job.rig->nand->GetDevParms()->DevFlags |= c.dev_flags;
+    job.rig->Fpga().TraceStrobes(true);
+    const auto r = job.Program(0, 1);
+    job.rig->nand->GetDevParms()->DevFlags &= ~c.dev_flags;
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(job.Failure(2), "3 0 7");
+    EXPECT_EQ(job.Device(2).ProgramCount(0, 8), 0u);
+    for (int d : {0, 1, 3}) {
+      SCOPED_TRACE(d);
+      std::vector<std::uint8_t> commands;
+      for (const auto& t : job.rig->Fpga().StrobeTrace()) {
+        if (t.dut == d && t.cycle == sim::FpgaModel::Cycle::kCommand) commands.push_back(t.byte);
+      }
+      std::size_t confirms = 0, last = 0;
+      for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (commands[i] != 0x10) continue;
+        ++confirms;
+        last = i;
+        ASSERT_LT(i + 1, commands.size());
+        EXPECT_EQ(commands[i + 1], 0x70) << "after page " << confirms - 1;
+      }
+      EXPECT_EQ(confirms, 64u);
+      ASSERT_GE(commands.size(), last + 1 + c.after_last.size());
+      const auto from = commands.begin() + static_cast<std::ptrdiff_t>(last) + 1;
+      EXPECT_EQ(std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(c.after_last.size())),
+                c.after_last);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Image blocks the scheme does not program
+
+// The skip scheme programs 4096 - 80 = 4016 blocks. An image block the host
+// selects at or past that count would be left out and the job would pass:
+// a program job whose such block holds data ends at power-up with 553,
+// before anything is erased or programmed.
+TEST(ImageBlocksPastTheSchemesCount, DataThereEndsTheProgramJobAtPowerUp) {
+  const struct {
+    const char* name;
+    std::uint32_t block;
+    bool data;  // one byte other than 0xFF, in the block's last page
+    bool selected;
+    bool preprogrammed;
+    int job_type;
+    bool refused;
+  } cases[] = {
+      {"data in block 4084", 4084, true, true, false, 1, true},
+      {"data in the first block past the count", 4016, true, true, false, 1, true},
+      {"data in the last block programmed", 4015, true, true, false, 1, false},
+      {"the block erased", 4084, false, true, false, 1, false},
+      {"the block not selected", 4084, true, false, false, 1, false},
+      {"the block pre-programmed by the scheme", 4084, true, true, true, 1, false},
+      {"a verify job", 4084, true, true, false, static_cast<int>(VERIFY), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoViolations check;
+    Job job(1);
+    if (c.preprogrammed) Config().preprog = {static_cast<int>(c.block)};
+    job.Up();
+    ASSERT_FALSE(job.rig->PowerDown().exception);
+    std::vector<std::uint8_t> bytes(kBlockBytes, 0xFF);
+    if (c.data) bytes[kBlockBytes - 7] = 0x00;
+    job.rig->host->SetImageServedSize(nanddev::kBlocks * kBlockBytes);
+    job.rig->host->AddImagePiece(std::uint64_t{c.block} * kBlockBytes, bytes);
+    job.rig->host->SelectBlocks(1, c.block, 1, c.selected);
+    job.rig->host->SetJobType(c.job_type);
+    const auto r = job.rig->PowerUp();
+    const std::string line = "Image block " + std::to_string(c.block) + " holds data past the 4016 blocks the scheme programs";
+    if (c.refused) {
+      ASSERT_TRUE(r.exception);
+      EXPECT_EQ(r.error.code, 553u);
+      EXPECT_EQ(std::string(r.error.message), line);
+      EXPECT_TRUE(job.rig->Logged(line));
+    } else {
+      EXPECT_FALSE(r.exception) << r.error.message;
+      EXPECT_FALSE(job.rig->LoggedStart("Image block "));
+    }
+    for (int d = 0; d < 4; ++d) EXPECT_EQ(job.Device(d).StoredPageCount(), 0u);
+    Config().preprog.clear();
+    job.rig->Unload();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Translations past the device
+
+// No address for a block at or past the device's block count reaches a
+// socket: one still taking part that the scheme gives page data there ends
+// the job with 40; one without page data there, or one failed already,
+// takes no part in that block.
+TEST(Translation, NoAddressPastTheDeviceReachesASocket) {
+  const struct {
+    const char* name;
+    std::uint32_t block;  // DUT 1's block for logical block 1
+    bool data;            // DUT 1 has page data there
+    bool failed_before;   // DUT 1 failed in block 0
+    bool refused;
+  } cases[] = {
+      {"the last block", 4095, true, false, false},
+      {"the device's block count", nanddev::kBlocks, true, false, true},
+      {"no block", 0xFFFFFFFFu, true, false, true},
+      {"the block count without page data there", nanddev::kBlocks, false, false, false},
+      {"the block count on a socket failed before", nanddev::kBlocks, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoViolations check;
+    Job job(2);
+    static std::uint32_t block = 0;
+    block = c.block;
+    Config().translate = [](std::uint32_t logical, std::uint32_t* out) {
+      if (logical == 1) out[1] = block;
+    };
+    Config().page_data = nullptr;
+    if (!c.data) {
+      Config().page_data = [](std::uint32_t b, std::uint32_t, BadBlockMgr::DATA_MODE_E& mode, std::uint8_t* data[4]) {
+        if (b != 1) return;
+        mode = BadBlockMgr::DATA_MODE_PER_DUT;
+        data[1] = nullptr;
+      };
+    }
+    if (c.failed_before) job.Faults(1).program_fail.push_back({0, 0, true});
+    job.Up();
+    const auto r = job.Program(0, 2);
+    if (c.refused) {
+      ASSERT_TRUE(r.exception);
+      EXPECT_EQ(r.error.code, 40u);
+      for (int d = 0; d < 4; ++d) EXPECT_FALSE(job.Device(d).IsStored(1, 0)) << d;
+    } else {
+      ASSERT_FALSE(r.exception) << r.error.message;
+      EXPECT_EQ(r.result, 0);
+      for (int d : {0, 2, 3}) EXPECT_EQ(job.Device(d).PageContents(1, 5), ImagePage(job.image, 1, 5)) << d;
+      const bool placed = c.block < nanddev::kBlocks && !c.failed_before;
+      EXPECT_EQ(job.Device(1).StoredPageCount(), (placed ? 128u : c.failed_before ? 0u : 64u));
+      if (placed) {
+        EXPECT_EQ(job.Device(1).PageContents(c.block, 5), ImagePage(job.image, 1, 5));
+      }
+    }
+    Config().translate = nullptr;
+    Config().page_data = nullptr;
+    job.rig->Unload();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Page length
+
+// The page data is read for the scheme's length: a length past the device's
+// page is refused with 40 before the page is read, on program (and its
+// free-page analysis) and on verify.
+TEST(PageLength, ALengthPastTheDevicesPageIsRefusedWith40) {
+  constexpr std::uint32_t kWords = nanddev::kPageBytes;
+  const struct {
+    const char* name;
+    std::uint32_t words;  // of block 0 page 3
+    bool verify;          // refused in the verify, after a normal program
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::uint32_t programmed;  // pages of block 0 programmed
+  } cases[] = {
+      {"the whole page", kWords, false, {}, 64},
+      {"one word past the page", kWords + 1, false, {}, 3},
+      {"past the page, free pages analysed first", kWords + 1, false, {{"Skip Free Pages", "1"}}, 0},
+      {"far past the page", 0xFFFFFFFFu, false, {}, 3},
+      {"verify, one word past the page", kWords + 1, true, {}, 64},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoViolations check;
+    Job job(1);
+    job.settings = c.settings;
+    static std::uint32_t words = 0;
+    words = c.words;
+    Config().words = [](std::uint32_t block, std::uint32_t page) {
+      return block == 0 && page == 3 ? words : kWords;
+    };
+    if (c.verify) words = kWords;
+    job.Up();
+    auto r = job.Program(0, 1);
+    if (c.verify) {
+      ASSERT_FALSE(r.exception) << r.error.message;
+      words = c.words;
+      r = job.Verify(0, 1);
+    }
+    if (c.words <= kWords) {
+      ASSERT_FALSE(r.exception) << r.error.message;
+      EXPECT_EQ(r.result, 0);
+    } else {
+      ASSERT_TRUE(r.exception);
+      EXPECT_EQ(r.error.code, 40u);
+      EXPECT_STREQ(r.error.file, "..\\stdnand.cpp");
+    }
+    for (int d = 0; d < 4; ++d) {
+      for (std::uint32_t p = 0; p < 64; ++p) {
+        ASSERT_EQ(job.Device(d).ProgramCount(0, p), p < c.programmed ? 1u : 0u) << d << " " << p;
+      }
+      if (c.words <= kWords) {
+        EXPECT_EQ(job.Failure(d), "none");
+      }
+    }
+    Config().words = nullptr;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -298,24 +526,80 @@ TEST(VerifyAllowance, SettingAgainstTheSchemesPerPageAllowance) {
       {"scheme 2 under setting 4, three bits", "4", 2, 0x07, true},
       {"scheme 2 under setting 4, two bits", "4", 2, 0x03, false},
   };
+  // One buffer for every socket (data mode 0), and one buffer per socket
+  // (data mode 1).
+  for (const auto& c : cases) {
+    for (bool per_socket : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (per_socket ? ", a buffer per socket" : ", one buffer"));
+      NoViolations check;
+      Job job(1);
+      job.settings = {{"Error bits allowed in one page", c.setting}};
+      Config().per_sector = c.per_sector;
+      Config().page_data = nullptr;
+      if (per_socket) {
+        Config().page_data = [](std::uint32_t, std::uint32_t, BadBlockMgr::DATA_MODE_E& mode, std::uint8_t*[4]) {
+          mode = BadBlockMgr::DATA_MODE_PER_DUT;
+        };
+      }
+      job.Faults(1).flips.push_back({0, 12, 100, c.flip_mask, false});
+      job.Up();
+      ASSERT_EQ(job.Program(0, 1).result, 0);
+      const auto r = job.Verify(0, 1);
+      ASSERT_FALSE(r.exception) << r.error.message;
+      EXPECT_EQ(r.result, 0);
+      EXPECT_EQ(job.Failure(1), c.fails ? "5 0 12" : "none");
+      if (c.fails && c.setting != "0") {
+        const int bits = std::popcount(c.flip_mask);
+        EXPECT_TRUE(job.rig->Logged("Verify blk 0 page 12 - fail Skt3 (" + std::to_string(bits) + " bit-errors)"));
+        EXPECT_TRUE(job.rig->LoggedStart("Dut#1 found ErrorBits#" + std::to_string(bits) +
+                                         " till byte#100 (in one page), block=#0, page=#12"));
+      }
+      for (int d : {0, 2, 3}) EXPECT_EQ(job.Failure(d), "none");
+    }
+  }
+  Config().page_data = nullptr;
+}
+
+// On a 16-bit bus the allowance holds for the whole page, as on 8 bits: the
+// bit errors of every word are counted together, and the position is the
+// word where the count went past the allowance.
+TEST(VerifyAllowance, TheWholePageCountsOnA16BitBus) {
+  Use16BitDevice();
+  const struct {
+    const char* name;
+    std::vector<std::uint32_t> words;  // one flipped bit in each
+    int bits;                          // the count that failed, 0: passes
+    std::uint32_t at;
+  } cases[] = {
+      {"one word", {10}, 0, 0},
+      {"three words", {10, 20, 30}, 2, 20},
+      {"the first and the last word", {0, 1055}, 2, 1055},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     NoViolations check;
     Job job(1);
-    job.settings = {{"Error bits allowed in one page", c.setting}};
-    Config().per_sector = c.per_sector;
-    job.Faults(1).flips.push_back({0, 12, 100, c.flip_mask, false});
+    // Words 0x00nn, as the model's devices drive them back; spare word 0
+    // erased.
+    for (std::size_t i = 0; i < job.image.size(); i += 2) job.image[i] = 0x00;
+    for (std::uint32_t p = 0; p < 64; ++p) job.image[p * kPage + nanddev::kPageMainBytes + 1] = 0xFF;
+    // The scan reads the low byte of the mark word only.
+    job.settings = {{"Error bits allowed in one page", "1"}, {"BB: mark mask", "0xFF00"}};
+    for (std::uint32_t w : c.words) job.Faults(1).flips.push_back({0, 12, w, 0x01, false});
     job.Up();
     ASSERT_EQ(job.Program(0, 1).result, 0);
+    for (int d = 0; d < 4; ++d) {
+      for (std::uint32_t w = 0; w < 1056; ++w) {
+        ASSERT_EQ(job.Device(d).PageContents(0, 12)[w], job.image[12 * kPage + 2 * w + 1]) << d << " " << w;
+      }
+    }
     const auto r = job.Verify(0, 1);
     ASSERT_FALSE(r.exception) << r.error.message;
     EXPECT_EQ(r.result, 0);
-    EXPECT_EQ(job.Failure(1), c.fails ? "5 0 12" : "none");
-    if (c.fails && c.setting != "0") {
-      const int bits = std::popcount(c.flip_mask);
-      EXPECT_TRUE(job.rig->Logged("Verify blk 0 page 12 - fail Skt3 (" + std::to_string(bits) + " bit-errors)"));
-      EXPECT_TRUE(job.rig->LoggedStart("Dut#1 found ErrorBits#" + std::to_string(bits) +
-                                       " till byte#100 (in one page), block=#0, page=#12"));
+    EXPECT_EQ(job.Failure(1), c.bits != 0 ? "5 0 12" : "none");
+    if (c.bits != 0) {
+      EXPECT_TRUE(job.rig->LoggedStart("Dut#1 found ErrorBits#" + std::to_string(c.bits) + " till byte#" +
+                                       std::to_string(c.at) + " (in one page), block=#0, page=#12"));
     }
     for (int d : {0, 2, 3}) EXPECT_EQ(job.Failure(d), "none");
   }
@@ -354,6 +638,42 @@ TEST(Verify, HostStoppingEndsWith11AfterTheCurrentPage) {
   EXPECT_EQ(r.result, 11);
   EXPECT_EQ(job.Failure(0), "5 0 20");
   EXPECT_EQ(job.Failure(3), "none");  // page 30 was never reached
+}
+
+// TimingFlags 0x10 resets the die after each verified block: a reset lies
+// between one block's last page read and the next block's first.
+TEST(Verify, TimingFlags0x10ResetsTheDieAfterEachBlock) {
+  for (std::uint32_t timing : {0u, 0x10u}) {
+    SCOPED_TRACE(timing);
+    NoViolations check;
+    Job job(2);
+    job.Up();
+    ASSERT_EQ(job.Program(0, 2).result, 0);
+    job.rig->nand->GetDevParms()->TimingFlags = timing;
+    job.rig->Fpga().TraceStrobes(true);
+    const auto r = job.Verify(0, 2);
+    job.rig->nand->GetDevParms()->TimingFlags = 0;
+    EXPECT_EQ(r.result, 0);
+    for (int d = 0; d < 4; ++d) {
+      SCOPED_TRACE(d);
+      // Resets counted by the read confirms (0x30) seen before them.
+      std::vector<int> resets_after(2 * 64 + 1, 0);
+      int reads = 0;
+      for (const auto& t : job.rig->Fpga().StrobeTrace()) {
+        if (t.dut != d || t.cycle != sim::FpgaModel::Cycle::kCommand) continue;
+        if (t.byte == 0x30) ++reads;
+        if (t.byte == 0xFF) ++resets_after[static_cast<std::size_t>(std::min(reads, 128))];
+      }
+      ASSERT_EQ(reads, 128);
+      EXPECT_EQ(resets_after[64], timing != 0 ? 1 : 0) << "between the blocks";
+      EXPECT_GE(resets_after[128], timing != 0 ? 2 : 1) << "after the last block";
+      for (int n = 1; n < 128; ++n) {
+        if (n == 64) continue;
+        EXPECT_EQ(resets_after[static_cast<std::size_t>(n)], 0) << n;
+      }
+      EXPECT_EQ(job.Failure(d), "none");
+    }
+  }
 }
 
 TEST(Verify, ADeviceNeverReadyAfterTheReadIsAFailure) {
@@ -547,6 +867,164 @@ TEST(PreProgrammed, AFailingVerifyEndsTheProgramWith11BeforeTheImage) {
   EXPECT_EQ(r.result, 11);
   EXPECT_EQ(job.Failure(2), "5 1 3");
   for (int d = 0; d < 4; ++d) EXPECT_FALSE(job.Device(d).IsStored(0, 0));
+}
+
+// The 64-bit form of the device record: a pre-programmed block's image
+// bytes are read at the word address of its sector group; a block the
+// groups do not hold has no image bytes to read.
+TEST(PreProgrammed, TheImageBytesComeFromTheSectorGroupsAddress) {
+  // Blocks 0 and 1, then from block 2 on one block further on in the image.
+  static const DEVSECTORGROUPS kShifted[] = {
+      {0, kBlockBytes, 2, 0}, {3 * kBlockBytes, kBlockBytes, nanddev::kBlocks - 2, 0}, {0, 0, 0, 0}};
+  static const DEVSECTORGROUPS kTwoBlocks[] = {{0, kBlockBytes, 2, 0}, {0, 0, 0, 0}};
+  const struct {
+    const char* name;
+    const DEVSECTORGROUPS* groups;
+    bool held;
+  } cases[] = {{"held by the second group", kShifted, true}, {"past the groups", kTwoBlocks, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoViolations check;
+    (void)kTestRegistered;
+    Config().preprog = {2};
+    sim::SimProgrammer prog(sim::SimProgrammerConfig{});
+    sim::SimHost host(prog.Hardware());
+    host.SetSocketsInJob(0x0F);
+    host.SetSetting("Bad block handling type", std::to_string(kTestSchemeId));
+    const auto image = Image(4);
+    host.SetImage(image);
+    for (int kind : {0, 1}) host.SelectBlocks(kind, 0, 3, true);
+    std::vector<DEVSECTORGROUPS> groups(c.groups, c.groups + (c.held ? 3 : 2));
+    StdNand* alg = StdNand::CreateObj(&NandDevParms, &NandDevPins, groups.data(), &NandParamsPins, nullptr, nullptr,
+                                      nullptr, ALGO_TYPE_NAND, 0, 0, 0, 0, 0, false);
+    ASSERT_NE(alg, nullptr);
+    alg->ProgApiPtrSet(&host);
+    ASSERT_FALSE(host.Call(kOp, [&] { return alg->Initialize(); }).exception);
+    ASSERT_FALSE(host.Call(kOp, [&] { return alg->PowerUp(); }).exception);
+    std::vector<std::uint8_t> buffer(image.begin(), image.begin() + 2 * kBlockBytes);
+    ImagePageInfo info;
+    info.buf_start = buffer.data();
+    info.buf_end = buffer.data() + buffer.size() - 1;
+    info.start_blk = 0;
+    info.num_blks = 2;
+    const auto r = host.Call(PROGRAM, [&] { return alg->Program(info); });
+    if (c.held) {
+      ASSERT_FALSE(r.exception) << r.error.message;
+      EXPECT_EQ(r.result, 0);
+      for (int d = 0; d < 4; ++d) {
+        for (std::uint32_t p = 0; p < 64; ++p) {
+          ASSERT_EQ(prog.Fpga()->Device(d)->PageContents(2, p), ImagePage(image, 3, p)) << d << " " << p;
+          for (std::uint32_t b = 0; b < 2; ++b) {
+            ASSERT_EQ(prog.Fpga()->Device(d)->PageContents(b, p), ImagePage(image, b, p));
+          }
+        }
+      }
+    } else {
+      ASSERT_TRUE(r.exception);
+      EXPECT_EQ(r.error.code, 552u);
+      EXPECT_STREQ(r.error.message, "ImageBufGet Failed");
+      for (int d = 0; d < 4; ++d) EXPECT_EQ(prog.Fpga()->Device(d)->StoredPageCount(), 0u);
+    }
+    EXPECT_FALSE(host.Call(kOp, [&] { return alg->PowerDown(); }).exception);
+    EXPECT_FALSE(host.Call(kOp, [&] {
+                     MoxAlgorithm::AlgorithmDestruct(alg);
+                     return 0;
+                   }).exception);
+    EXPECT_EQ(host.LiveAllocations(), 0u) << host.LeakReport();
+  }
+}
+
+// A pre-programmed block the image ends before, or inside, is erased past
+// the image's end and gets the scheme's page data as the other blocks do;
+// fewer bytes than the image holds there is a failed read.
+TEST(PreProgrammed, ABlockPastTheImagesEndIsErasedThere) {
+  static const std::vector<std::uint8_t> table(kPage, 0x5A);
+  const struct {
+    const char* name;
+    std::size_t image_bytes;
+    std::uint64_t size_text;  // 0: the image's own size
+    bool refused;
+  } cases[] = {
+      {"the image ends before the block", 3 * kBlockBytes, 0, false},
+      {"the image ends inside the block", 3 * kBlockBytes + 5 * kPage + 100, 0, false},
+      {"the host hands fewer bytes than the image has", 3 * kBlockBytes, 5 * kBlockBytes, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoViolations check;
+    Job job(4);
+    job.image.resize(c.image_bytes);
+    Config().preprog = {3};
+    // The scheme's own page 0 of the block (a table, say); the rest is the
+    // image's.
+    Config().page_data = [](std::uint32_t block, std::uint32_t page, BadBlockMgr::DATA_MODE_E& mode,
+                            std::uint8_t* data[4]) {
+      if (block != 3 || page != 0) return;
+      mode = BadBlockMgr::DATA_MODE_ALL_DUTS;
+      data[0] = const_cast<std::uint8_t*>(table.data());
+    };
+    job.Up();
+    if (c.size_text != 0) job.rig->host->SetImageSizeText(c.size_text);
+    job.rig->host->SelectBlocks(1, 3, 1, true);
+    const auto r = job.Program(0, 3);
+    if (c.refused) {
+      ASSERT_TRUE(r.exception);
+      EXPECT_EQ(r.error.code, 552u);
+      EXPECT_STREQ(r.error.message, "ImageBufGet Failed");
+      for (int d = 0; d < 4; ++d) EXPECT_EQ(job.Device(d).StoredPageCount(), 0u);
+      job.rig->Unload();
+      continue;
+    }
+    ASSERT_FALSE(r.exception) << r.error.message;
+    EXPECT_EQ(r.result, 0);
+    for (int d = 0; d < 4; ++d) {
+      EXPECT_EQ(job.Device(d).PageContents(3, 0), table);
+      for (std::uint32_t p = 1; p < 64; ++p) {
+        std::vector<std::uint8_t> want(kPage, 0xFF);
+        const std::size_t at = 3 * kBlockBytes + p * kPage;
+        for (std::size_t i = 0; i < kPage && at + i < job.image.size(); ++i) want[i] = job.image[at + i];
+        ASSERT_EQ(job.Device(d).PageContents(3, p), want) << d << " " << p;
+        ASSERT_EQ(job.Device(d).ProgramCount(3, p), 1u) << d << " " << p;
+      }
+      EXPECT_EQ(job.Failure(d), "none");
+    }
+    EXPECT_FALSE(job.rig->host->Selected(1, 3));
+    job.rig->Unload();
+  }
+}
+
+// A block the scheme names outside the image is programmed and verified
+// with erased pages in the physical blocks it gives, before the image, and
+// stays out of the selection's bookkeeping.
+TEST(PreProgrammed, ABlockOutsideTheImageGetsErasedPages) {
+  const struct {
+    const char* name;
+    int answer;
+  } cases[] = {{"the image's block count", static_cast<int>(nanddev::kBlocks)}, {"no block", -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoViolations check;
+    Job job(3);
+    Config().preprog = {c.answer};
+    Config().preprog_outside = 7;
+    job.settings = {{"Skip Free Pages", "1"}};
+    job.Up();
+    const auto r = job.Program(0, 3);
+    ASSERT_FALSE(r.exception) << r.error.message;
+    EXPECT_EQ(r.result, 0);
+    const std::vector<std::uint8_t> erased(kPage, 0xFF);
+    for (int d = 0; d < 4; ++d) {
+      for (std::uint32_t p = 0; p < 64; ++p) {
+        ASSERT_EQ(job.Device(d).ProgramCount(7, p), 1u) << d << " " << p;
+        ASSERT_EQ(job.Device(d).PageContents(7, p), erased);
+        for (std::uint32_t b = 0; b < 3; ++b) ASSERT_EQ(job.Device(d).PageContents(b, p), ImagePage(job.image, b, p));
+      }
+      EXPECT_EQ(job.Failure(d), "none");
+    }
+    for (std::uint32_t b = 0; b < 3; ++b) EXPECT_TRUE(job.rig->host->Selected(1, b));
+    EXPECT_EQ(job.Verify(0, 3).result, 0);
+    job.rig->Unload();
+  }
 }
 
 // ---------------------------------------------------------------------------

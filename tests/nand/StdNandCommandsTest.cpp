@@ -2,11 +2,13 @@
 // timing flags ask for before a read, and the socket switching.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "NandJobRig.h"
 #include "frame/NandDevice.h"
 #include "include/DeviceGeometry.h"
+#include "sim/AddressMap.h"
 
 namespace nandtest {
 namespace {
@@ -58,6 +60,39 @@ TEST(StdNandCommands, BlockAddressesPerSocketWithTheResetTheTimingFlagsAskFor) {
     }
     rig.PowerDown();
   }
+}
+
+// Bit 23 of AlgFlags chooses the ready bit of every status wait: 1 shifted
+// left by bits 20 to 22 of AlgFlags; without bit 23 it is 0x40.
+TEST(StdNandCommands, StatusWaitsTakeTheReadyBitTheDeviceRecordChooses) {
+  const struct {
+    const char* name;
+    std::uint32_t alg_flags;
+    std::uint16_t ready;
+  } cases[] = {
+      {"no choice", 0, 0x40},
+      {"bit 5 chosen", 0x800000u | 5u << 20, 0x20},
+      {"bits 20 to 22 without bit 23", 5u << 20, 0x40},
+      {"bit 6 chosen", 0x800000u | 6u << 20, 0x40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoViolations check;
+    NandDevParms.AlgFlags = c.alg_flags;
+    NandRig rig;
+    rig.Set("Bad block handling type", "1");
+    rig.Up();
+    const std::string traced = "Ready Bit status is 0x" + std::string(c.ready == 0x20 ? "20" : "40") + "\n";
+    EXPECT_EQ(rig.debug.Text().find(traced) != std::string::npos, (c.alg_flags & 0x800000u) != 0) << rig.debug.Text();
+    const auto r = rig.Call([&] { return rig.nand->BusyWait(30, READ, 0); });
+    ASSERT_FALSE(r.exception);
+    EXPECT_EQ(r.result, 0);
+    // The wait compares the ready bit alone, expecting it set.
+    EXPECT_EQ(rig.Fpga().Read16(sim::addr::kCompareData), c.ready);
+    EXPECT_EQ(rig.Fpga().Read16(sim::addr::kCompareMask), static_cast<std::uint16_t>(~c.ready));
+    rig.PowerDown();
+  }
+  NandDevParms.AlgFlags = 0;
 }
 
 // A socket failed through MisCompare is switched off at once and stays off

@@ -153,6 +153,7 @@ TEST(StdNandInitialize, StreamedPathCausesAreEachLogged) {
     bool on_chip_ecc;
     bool disabled;
     std::vector<std::string> lines;
+    int ecc_block = 2;  // the block with on-chip ECC; blocks 0 to 3 are selected
   } cases[] = {
       {"none applies", {}, false, false,
        {"WARNNING: Dodur-Udiro can't fully support checking BB mark within data file",
@@ -163,11 +164,16 @@ TEST(StdNandInitialize, StreamedPathCausesAreEachLogged) {
        {"Disable SB as Skip Free Pages enabled.", "Disable SB as On-Chip ECC enabled.",
         "Disable SB as special feature disabled it"}},
       {"last free space", {{"Skip Last Free Space", "1"}}, false, true, {"Disable SB as Skip Free Pages enabled."}},
+      // Only blocks selected for data count.
+      {"on-chip ECC on an unselected block", {}, true, false,
+       {"WARNNING: Dodur-Udiro can't fully support checking BB mark within data file",
+        "Dodur-Udiro can be disabled via speical feature [Disable Dodur-Udiro]"},
+       5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     NoViolations check;
-    Probe().on_chip_ecc = [&](int block) { return c.on_chip_ecc && block == 2 ? 0x10 | 0x2 : 0; };
+    Probe().on_chip_ecc = [&](int block) { return c.on_chip_ecc && block == c.ecc_block ? 0x10 | 0x2 : 0; };
     NandRig rig;
     rig.Set("Bad block handling type", std::to_string(kProbeSchemeId));
     for (const auto& [k, v] : c.settings) rig.Set(k, v);

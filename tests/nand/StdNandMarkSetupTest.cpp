@@ -3,6 +3,8 @@
 // device as the position and mask settings build it.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "NandJobRig.h"
 #include "frame/NandDevice.h"
 
@@ -32,23 +34,24 @@ TEST(StdNandMarkSetup, SmallPageMarkTableOfA16BitDevice) {
   const struct {
     const char* mask;  // null: no mask setting
     std::uint16_t entry;
-  } cases[] = {{nullptr, 2}, {"0", 2}, {"0xFF00", 4}, {"0x00FF", 6}, {"0x1234", 2}, {"0xFFFF", 2}};
+    bool position = true;  // "BB: mark position" 3
+  } cases[] = {{nullptr, 2}, {"0", 2}, {"0xFF00", 4}, {"0x00FF", 6}, {"0x1234", 2}, {"0xFFFF", 2}, {nullptr, 0, false}};
   // A 16-bit device of 256 + 8 words a page.
   NandDevParms.DataWidth = 16;
   NandParamsPins.PageMainWords = 256;
   NandParamsPins.PageSpareWords = 8;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.mask != nullptr ? c.mask : "no mask");
+    SCOPED_TRACE(std::string(c.mask != nullptr ? c.mask : "no mask") + (c.position ? "" : ", no position"));
     NandRig rig;
     rig.Set("Bad block handling type", "1");
-    rig.Set("BB: mark position", "3");
+    if (c.position) rig.Set("BB: mark position", "3");
     if (c.mask != nullptr) rig.Set("BB: mark mask", c.mask);
     rig.Load();
     auto r = rig.Initialize();
     ASSERT_FALSE(r.exception) << r.error.message;
     const std::uint16_t* table = rig.nand->SmallPageMarkTable();
-    for (std::uint32_t i = 0; i < 8; ++i) EXPECT_EQ(table[i], i == 3 ? c.entry : 0) << i;
-    EXPECT_EQ(table[8], 15) << "the end entry at the spare's word count";
+    for (std::uint32_t i = 0; i < 32; ++i) EXPECT_EQ(table[i], i == 3 ? c.entry : 0) << i;
+    EXPECT_EQ(table[32], 15) << "the end entry after the 32 entries, whatever the spare's size";
     EXPECT_EQ(rig.Strobes(), 0u);
     rig.Unload();
   }

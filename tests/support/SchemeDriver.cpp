@@ -22,6 +22,14 @@ BadBlockMgr::BB_SCHEME_PARAMS DeviceParams(std::uint32_t img_blocks, std::uint32
   return p;
 }
 
+BadBlockMgr::BB_SCHEME_PARAMS DeviceParams16(std::uint32_t img_blocks, std::uint32_t blk_bad_max) {
+  BadBlockMgr::BB_SCHEME_PARAMS p = DeviceParams(img_blocks, blk_bad_max);
+  p.page_size = nanddev::kPageMainBytes / 2;
+  p.spare_size = nanddev::kPageSpareBytes / 2;
+  p.bus_bits = 16;
+  return p;
+}
+
 std::vector<std::uint8_t> PatternPage(std::uint32_t block, std::uint32_t page,
                                       std::uint32_t page_bytes) {
   std::vector<std::uint8_t> bytes(page_bytes);

@@ -41,6 +41,11 @@ namespace bbmtest {
 BadBlockMgr::BB_SCHEME_PARAMS DeviceParams(std::uint32_t img_blocks = nanddev::kBlocks,
                                            std::uint32_t blk_bad_max = 80);
 
+// A 16-bit device of this device's blocks and page bytes: 1024 + 32 words a
+// page.
+BadBlockMgr::BB_SCHEME_PARAMS DeviceParams16(std::uint32_t img_blocks = nanddev::kBlocks,
+                                             std::uint32_t blk_bad_max = 80);
+
 // (physical block, page) -> bytes, for one socket.
 using ExpectedDevice = std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>>;
 

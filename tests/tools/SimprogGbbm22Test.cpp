@@ -1,7 +1,8 @@
 // simprog job on the GBBM v2.2 schemes (0x70, 0x5F) and the PIA-file scheme
-// (0x4D), as a user runs them: two four-block pattern images and one block
-// at the device's last block (which makes the programming range the whole
-// device), bad blocks 20, 500 and 4001 on socket 2. Every socket's page
+// (0x4D), as a user runs them: two four-block pattern images and one erased
+// block at the device's last block (which makes the programming range the
+// whole device; past the blocks the scheme programs, it must hold no data),
+// bad blocks 20, 500 and 4001 on socket 2. Every socket's page
 // store is checked page by page: the image blocks in place or at their
 // replacements, the control blocks built here from their byte layout, the
 // factory bad blocks untouched, and the scheme driver's expected devices
@@ -68,12 +69,14 @@ std::string PiaSettings() {
          "Partition Table Format start size=0\n";
 }
 
+std::string ErasedBlock() { return std::string(kBlockBytes, static_cast<char>(0xFF)); }
+
 class Gbbm22Job : public simprog_test::XsrJobDir {
  public:
   Gbbm22Job() : XsrJobDir("simprog-gbbm22") {
     simprog_test::WriteFile(Path("a.bin"), PatternImage(8, 4));
     simprog_test::WriteFile(Path("b.bin"), PatternImage(488, 4));
-    simprog_test::WriteFile(Path("z.bin"), PatternImage(4095, 1));
+    simprog_test::WriteFile(Path("z.bin"), ErasedBlock());
     simprog_test::WriteFile(Path("gbbm.txt"), GbbmSettings());
     simprog_test::WriteFile(Path("pia.txt"), PiaSettings());
   }

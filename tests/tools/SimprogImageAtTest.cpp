@@ -303,6 +303,47 @@ TEST(SimprogImageAt, BlocksASchemeSelectsPastAWholeImageAreSentToo) {
   for (int socket = 1; socket <= 4; ++socket) ExpectLayout(ws.Store(devices, socket), data, {}, socket);
 }
 
+// "Skip Bad Blocks" programs 4096 - 80 = 4016 blocks: a file placed past
+// them would be left out while every socket passed. With data in it the
+// job ends with 553 before anything is erased; an erased file passes.
+TEST(SimprogImageAt, AFilePastTheSchemesBlocksEndsTheJobBeforeAnyErase) {
+  Workspace ws;
+  std::ofstream(ws.Path("erased.bin"), std::ios::binary) << std::string(2 * kBlock, '\xFF');
+  std::ofstream(ws.Path("data.bin"), std::ios::binary) << PatternImage(4084, 2);
+  const struct {
+    const char* file;
+    bool refused;
+  } cases[] = {{"data.bin", true}, {"erased.bin", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string devices = ws.Path(std::string("dev-") + c.file);
+    // The devices already hold a.bin: a job that ended before its erase
+    // leaves it there.
+    ASSERT_EQ(ws.Run({"job", "program", "--set", "Bad block handling type=1", "--image", ws.Path("a.bin"),
+                      "--devices", devices})
+                  .status,
+              0);
+    const ToolResult r = ws.Run({"job", "program", "--set", "Bad block handling type=1", "--set",
+                                 "Verify After Programming=1", "--image-at", "4084:" + ws.Path(c.file), "--devices",
+                                 devices, "--out", ws.Path("out")});
+    std::map<std::uint32_t, std::uint32_t> a_bin;
+    for (std::uint32_t b = 0; b < 16; ++b) a_bin[b] = b;
+    if (c.refused) {
+      EXPECT_EQ(r.status, 2) << r.out << r.err;
+      const std::string text = "Image block 4084 holds data past the 4016 blocks the scheme programs";
+      EXPECT_TRUE(simprog_test::ExceptionIs(r.out, 553, "..\\stdnand.cpp", text)) << r.out;
+      EXPECT_TRUE(Has(Slurp(ws.Path("out/eventlog.txt")), "\n" + text + "\n"));
+      for (int socket = 1; socket <= 4; ++socket) ExpectLayout(ws.Store(devices, socket), a_bin, {}, socket);
+    } else {
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      for (int socket = 1; socket <= 4; ++socket) {
+        EXPECT_TRUE(Has(r.out, "socket " + std::to_string(socket) + ": PASS\n")) << r.out;
+        EXPECT_TRUE(ws.Store(devices, socket).empty()) << socket;
+      }
+    }
+  }
+}
+
 TEST(SimprogImageAt, MissingOrAllUnusedPartitionsEndTheJob) {
   Workspace ws;
   // Only the used partitions' lines.

@@ -218,6 +218,31 @@ TEST(SimprogImxNfc, TheI35SchemeWritesMainAndMirrorTablesAndReadsThemBack) {
   ExpectImx35Devices(ws);
 }
 
+// An image file shorter than the device: the table block, past the file's
+// end, is written before the image with its table page and erased pages.
+TEST(SimprogImxNfc, TheI35SchemeTakesAFileShorterThanTheDevice) {
+  Workspace ws;
+  const ToolResult r = ws.Run(ws.Job("0xDC", "imx.txt",
+                                     {"--set", "BBT Enabled=0", "--set", "Verify After Programming=1", "--nop", "1",
+                                      "--image", ws.Path("a.bin"), "--bad", "2:5,9"}));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ExpectSocketResults(r, {});
+  EXPECT_TRUE(NoViolation(r)) << r.out;
+  EXPECT_TRUE(Has(ws.Log(), "\nPreProgram (BB-table) Block # 4095 \n")) << ws.Log();
+  for (int socket = 1; socket <= 4; ++socket) {
+    SCOPED_TRACE(socket);
+    const Blocks bad = socket == 2 ? Blocks{5, 9} : Blocks{};
+    const PageStore pages = ws.Store(socket);
+    EXPECT_EQ(StoredPage(pages, 4095, 0), Str(imxtest::RefTablePage(true, bad)));
+    for (std::uint32_t p = 1; p < 64; ++p) EXPECT_EQ(StoredPage(pages, 4095, p), kErased) << p;
+    for (const auto& [phys, img] : Partition1(socket)) {
+      for (std::uint32_t p = 0; p < 64; ++p) {
+        ASSERT_EQ(StoredPage(pages, phys, p), simprog_test::PatternPage(img, p)) << phys << " " << p;
+      }
+    }
+  }
+}
+
 TEST(SimprogImxNfc, WithBbtEnabledTheLastPartitionHoldsImageData) {
   Workspace ws;
   const ToolResult r = ws.Run(Imx35Job(ws, {"--set", "BBT Enabled=1", "--bad", "2:5,9"}));

@@ -205,18 +205,37 @@ TEST(SimprogSkipArea, AreaSettingErrorsEndTheJobBeforeAnyDeviceIsTouched) {
   }
 }
 
+// The private area caps the blocks the image may use: blocks past it are
+// never programmed, so they must hold no data. With data there the job
+// ends before anything is erased, naming the first such block.
 TEST(SimprogSkipArea, PrivateAreaCapsTheImageBlocks) {
   const struct {
     std::string blocks;
+    std::string image;
     std::uint32_t programmed;
-  } cases[] = {{"3", 3}, {"4016", kImageBlocks}};
+    bool refused;
+  } cases[] = {
+      {"3", "img3of12.bin", 3, false},
+      {"3", "img12.bin", 0, true},
+      {"4016", "img12.bin", kImageBlocks, false},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.blocks);
+    SCOPED_TRACE(c.blocks + " " + c.image);
     AreaJobs ws;
-    const ToolResult r = ws.Program("dev", "0x6B", {"--set", "Blocks of Private Area=" + c.blocks});
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // Image blocks 0 to 2, then nine erased blocks.
+    WriteFile(ws.Path("img3of12.bin"), PatternImage(0, 3) + std::string((kImageBlocks - 3) * simprog_test::kBlockBytes,
+                                                                       static_cast<char>(0xFF)));
+    const ToolResult r = ws.Program("dev", "0x6B", {"--set", "Blocks of Private Area=" + c.blocks}, "0:" + c.image);
     EXPECT_TRUE(NoViolation(r)) << r.out;
     EXPECT_TRUE(Has(ws.Log("dev"), "Bad blocking scheme = Skip Bad Blocks within PrivateArea\n"));
+    if (c.refused) {
+      EXPECT_EQ(r.status, 2) << r.out << r.err;
+      EXPECT_TRUE(ExceptionIs(r.out, 553, "..\\stdnand.cpp", "Image block 3 holds data past the 3 blocks the scheme programs"))
+          << r.out;
+      for (int socket = 1; socket <= 4; ++socket) EXPECT_TRUE(ws.Store("dev", socket).empty()) << socket;
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
     for (int n = 1; n <= 4; ++n) EXPECT_EQ(SocketLine(r.out, n), Pass(n));
     for (int socket = 1; socket <= 4; ++socket) {
       ExpectLayout(ws.Store("dev", socket), ShiftedLayout(0, c.programmed), {}, socket);

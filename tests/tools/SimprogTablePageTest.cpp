@@ -271,11 +271,11 @@ const Descriptor kDescriptors[4] = {
     // Entries 0 to 2 rise, entry 3 falls: 0 to 2 and 15 are translated.
     {"rises then falls", 6, {0, 4, 8, 2, 100, 4095, 102, 103, 104, 105, 106, 107, 108, 109, 4095, 4095}},
     // All fifteen rise: entry 14 is translated too.
-    {"all rise", 3, {1, 11, 21, 31, 41, 51, 61, 71, 81, 91, 101, 111, 121, 131, 4095, 4090}},
+    {"all rise", 3, {1, 11, 21, 31, 41, 51, 61, 71, 81, 91, 101, 111, 121, 131, 4000, 4090}},
     // Entry 1 falls at once: entry 0 alone.
-    {"falls at 1", 4095, {5, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 4095, 4094}},
+    {"falls at 1", 4000, {5, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 4095, 4094}},
     // Entry 14 equals entry 13: entries 0 to 13.
-    {"equal at 14", 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 4095, 4095, 5}},
+    {"equal at 14", 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 4000, 4000, 5}},
 };
 
 std::string DescriptorPage(std::uint32_t block, const Descriptor& d) {
@@ -287,10 +287,12 @@ std::string DescriptorPage(std::uint32_t block, const Descriptor& d) {
   return p;
 }
 
-// The descriptor page as a socket with this (sorted) list must hold it.
+// The descriptor page as a socket with this (sorted) list must hold it;
+// a value that is no block of the device stays as it is.
 std::string PatchedDescriptor(const std::string& image_page, const Blocks& listed) {
   std::string p = image_page;
   auto up = [&](std::uint32_t v) {
+    if (v >= 4096) return v;
     for (std::uint32_t b : listed) v += b <= v ? 1 : 0;
     return v;
   };
@@ -304,7 +306,7 @@ std::string PatchedDescriptor(const std::string& image_page, const Blocks& liste
   }
   for (std::uint32_t k = 0; k < rising; ++k) PutLe32(p, EntryAt(k), up(e[k]));
   std::uint32_t last = GetLe32(image_page, 840);
-  for (auto it = listed.rbegin(); it != listed.rend(); ++it) last -= *it >= last ? 1 : 0;
+  for (auto it = listed.rbegin(); it != listed.rend() && last < 4096; ++it) last -= *it >= last ? 1 : 0;
   PutLe32(p, 840, last);
   // Each 528-byte sector's code over its 512 data bytes as 256 words, low
   // byte first, at sector bytes 518 to 520.
@@ -373,9 +375,53 @@ TEST(DpsJob, LastFourBlocksGoToTheHighestGoodBlocksWithTheirDescriptorsPatched) 
   EXPECT_EQ(GetLe32(rise_fall4, EntryAt(5)), 4095u);     // after the fall: kept
   EXPECT_EQ(GetLe32(rise_fall4, 840), 4094u);            // down past block 4095
   const std::string all_rise4 = StoredPage(s4, 4092, 0);
-  EXPECT_EQ(GetLe32(all_rise4, EntryAt(14)), 4096u);     // entry 14 translated
+  EXPECT_EQ(GetLe32(all_rise4, EntryAt(14)), 4000u);     // below the bad block 4095
   EXPECT_EQ(GetLe32(all_rise4, 840), 4089u);
-  EXPECT_EQ(GetLe32(StoredPage(s3, 4093, 0), EntryAt(14)), 4097u);
+  EXPECT_EQ(GetLe32(StoredPage(s3, 4093, 0), EntryAt(14)), 4002u);  // entry 14 translated
+}
+
+// A descriptor field that is no block of the device (0xFFFFFFFE) stays as
+// the image holds it. Entry 15 = 2 moved down past socket 1's bad blocks 1,
+// 2 and 3 would leave the device: socket 1 fails after the scan, nothing
+// is programmed there, and the other sockets pass.
+TEST(DpsJob, ADescriptorBlockCarriedPastTheDeviceFailsThatSocketAlone) {
+  TableSkipJob job;
+  const Descriptor d{"past the device", 0xFFFFFFFEu, {0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 2}};
+  std::string desc = PatternImage(kDescFirst, 4);
+  std::string pages0[4];
+  for (std::uint32_t j = 0; j < 4; ++j) {
+    pages0[j] = DescriptorPage(kDescFirst + j, d);
+    desc.replace(j * simprog_test::kBlockBytes, kPageBytes, pages0[j]);
+  }
+  WriteFile(job.Path("desc4.bin"), desc);
+  const ToolResult r = job.Program(
+      "0x54", {"--image-at", std::to_string(kDescFirst) + ":" + job.Path("desc4.bin"), "--bad", "1:1-3", "--bad", "2:7,8"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  ExpectSocketResults(r, {1});
+  EXPECT_TRUE(NoViolation(r)) << r.out;
+  EXPECT_TRUE(Has(job.EventLog(), "\nDPS descriptor of block 4012 leaves the device on Skt1\n")) << job.EventLog();
+  EXPECT_EQ(StoredBlocks(job.Store(1)), (std::set<std::uint32_t>{1, 2, 3}));
+  const struct {
+    int socket;
+    Blocks listed;
+    std::map<std::uint32_t, std::uint32_t> low;
+  } sockets[] = {
+      {2, {7, 8}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+      {3, {}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+      {4, {}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+  };
+  for (const auto& s : sockets) {
+    std::map<std::uint32_t, std::uint32_t> data = s.low;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> patched;
+    for (std::uint32_t j = 0; j < 4; ++j) {
+      data[4092 + j] = kDescFirst + j;
+      patched[{4092 + j, 0}] = PatchedDescriptor(pages0[j], s.listed);
+    }
+    ExpectLayoutWith(job.Store(s.socket), data, {s.listed.begin(), s.listed.end()}, patched, s.socket);
+  }
+  const std::string page2 = StoredPage(job.Store(2), 4092, 0);
+  EXPECT_EQ(GetLe32(page2, 52), 0xFFFFFFFEu);  // no block: kept
+  EXPECT_EQ(GetLe32(page2, 840), 0u);          // 2 down past 8 and 7
 }
 
 }  // namespace

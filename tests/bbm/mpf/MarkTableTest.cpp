@@ -76,6 +76,10 @@ TEST(MarkTable, BuildersGiveTheirKnownTables) {
        Expect(64, {{0, 3}})},
       {"masks without valid change nothing", Builder::kPerSpareWord, k1k16, {0, 4, 1},
        Expect(32, {{0, 1}})},
+      // One entry per spare bus word, not per spare byte: the scan and the
+      // image's mark check take one entry for each spare word they read and
+      // stop at the spare's word count, so entries past the 32nd would
+      // never be looked at (see the refusals).
       {"16-bit bus, no settings: one entry per spare word", Builder::kPerSpareWord, k1k16, {},
        Expect(32, {{0, 1}})},
       {"16-bit bus, valid mark", Builder::kPerSpareWord, k1k16, {1, 7, 0},
@@ -103,8 +107,8 @@ TEST(MarkTable, BuildersGiveTheirKnownTables) {
       {"nine, 16-bit", Builder::kNine, k1k16, {}, {1, 0, 0, 0, 0, 1, 15, 0, 15}},
       {"Infinion, 8-bit", Builder::kInfinion, k2k8, {1, 4, 0},
        Expect(55, {{0, 3}, {52, 3}, {53, 3}})},
-      {"Infinion, 16-bit", Builder::kInfinion, k1k16, {},
-       Expect(55, {{0, 1}, {26, 1}, {27, 1}, {28, 15}})},
+      {"Infinion, 16-bit: the end at 28, every other entry 0", Builder::kInfinion, k1k16, {},
+       Expect(55, {{0, 1}, {26, 1}, {27, 1}, {28, 15}, {54, 0}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -136,6 +140,11 @@ TEST(MarkTable, Refusals) {
       {"offset on the end entry", Builder::kPerSpareWord, k2k8, {1, 63, 0}, 0, kOver, true},
       {"offset past the table", Builder::kFixed64, k2k8, {1, 64, 0}, 0, kOver, true},
       {"offset past a 16-entry table", Builder::kByPage, {512, 16, 8}, {1, 15, 0}, 0, kOver, true},
+      // On a 16-bit bus an offset past the spare's 32 words names a word the
+      // scan never reads: refused, not kept in a table sized by bytes.
+      {"16-bit bus, offset on the end entry", Builder::kPerSpareWord, {1024, 32, 16}, {1, 31, 0}, 0, kOver, true},
+      {"16-bit bus, offset past the spare words", Builder::kPerSpareWord, {1024, 32, 16}, {1, 40, 1}, 0, kOver,
+       true},
       {"main area of 1024 bytes", Builder::kPerSpareWord, {1024, 32, 8}, {}, 0, kGeometry, false},
       {"main area of 1024 bytes by page", Builder::kByPage, {1024, 32, 8}, {}, 0, kGeometry, false},
       {"spare area too small for the marks", Builder::kPerSpareWord, {2048, 4, 8}, {}, 0,
@@ -219,30 +228,51 @@ TEST(MarkTable, PerScheme) {
       {0x88, true, 55, 0},  {0x42, true, 64, 3},  {0xD7, true, 64, 3}, {0x78, false, 0, 0},
       {0x95, false, 0, 0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.id);
+  // The same on a 16-bit device of this geometry (1024 + 32 words): the
+  // reference table has one entry per spare word, the others keep their
+  // fixed sizes; the low-byte code 1 marks the positions.
+  const struct {
+    std::uint32_t id;
+    bool has;
+    std::uint32_t size;
+    std::uint16_t at4;
+  } wide[] = {
+      {0x1A, true, 32, 1}, {0xBE, true, 64, 1}, {0xD9, true, 64, 1}, {0x69, true, 7, 0}, {0x88, true, 29, 0},
+  };
+  auto check = [](std::uint32_t id, const BadBlockMgr::BB_SCHEME_PARAMS& params, bool has, std::uint32_t size,
+                  std::uint16_t first, std::uint16_t at4) {
     SchemeDriver driver;
-    driver.Opts().scheme_id = c.id;
+    driver.Opts().scheme_id = id;
+    driver.Opts().params = params;
     mpftest::SetPartitions(driver.Host(), {{0, 19, 16}});
     mpftest::SetPartitions(driver.Host(), {{0, 19, 16}}, "IMP");
     mpftest::SetSmp(driver.Host(), {{0, 1279, 1024}});
-    driver.SetImage(bbmtest::PatternImage(1));
+    driver.SetImage(bbmtest::PatternImage(1, nanddev::kPagesPerBlock,
+                                          (params.page_size + params.spare_size) * (params.bus_bits / 8)));
     driver.Host().SetSettingValue("Special BB Mark Valid", 1);
     driver.Host().SetSettingValue("Bad Block Marker Offset", 4);
     ASSERT_FALSE(driver.SetUp().exception);
-    EXPECT_EQ(driver.Scheme()->HasSpecialBBmark(), c.has);
+    EXPECT_EQ(driver.Scheme()->HasSpecialBBmark(), has);
     const std::uint16_t* t = driver.Scheme()->GetSpecialBBmark();
-    if (c.size == 0) {
+    if (size == 0) {
       EXPECT_EQ(t, nullptr);
     } else {
       ASSERT_NE(t, nullptr);
       std::uint32_t n = 0;
       while (t[n] != 15) ++n;
-      EXPECT_EQ(n + 1, c.size);
-      EXPECT_EQ(t[0], 3);
-      EXPECT_EQ(t[4], c.at4);
+      EXPECT_EQ(n + 1, size);
+      EXPECT_EQ(t[0], first);
+      EXPECT_EQ(t[4], at4);
     }
     EXPECT_FALSE(driver.Destroy().exception);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    check(c.id, bbmtest::DeviceParams(), c.has, c.size, 3, c.at4);
+  }
+  for (const auto& c : wide) {
+    SCOPED_TRACE("16-bit " + std::to_string(c.id));
+    check(c.id, bbmtest::DeviceParams16(), c.has, c.size, 1, c.at4);
   }
 }
 

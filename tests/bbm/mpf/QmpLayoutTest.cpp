@@ -152,22 +152,29 @@ TEST(QmpLayout, TheBaseChecksStillFailSockets) {
 }
 
 // Partitions 1 and 3 used with 2 unused: partition 3's data is programmed,
-// and only what lies outside the data is deselected.
+// and only what lies outside the data is deselected, the blocks before
+// partition 1 from block 0 on.
 TEST(QmpLayout, AHoleBetweenUsedPartitions) {
-  for (std::uint32_t id : kFamily) {
-    SCOPED_TRACE(id);
-    Job job(id, {{0, 9, 8}, {kNone, kNone, 0}, {20, 29, 8}}, 40);
-    ASSERT_TRUE(job.Run());
-    std::vector<int> want(kBlocks, -1);
-    Place(want, 0, 8);
-    Place(want, 20, 28);
-    EXPECT_EQ(Layout(job.driver, 0, kBlocks), want);
-    for (std::uint32_t b = 0; b < nanddev::kBlocks; ++b) {
-      const bool data = b < 8 || (b >= 20 && b < 28);
-      ASSERT_EQ(job.host().Published(1, b), data) << "block " << b;
+  const struct {
+    const char* name;
+    std::uint32_t first;  // partition 1's Start
+  } layouts[] = {{"partition 1 from block 0", 0}, {"partition 1 from block 4", 4}};
+  for (const auto& l : layouts) {
+    for (std::uint32_t id : kFamily) {
+      SCOPED_TRACE(std::string(l.name) + ", scheme " + std::to_string(id));
+      Job job(id, {{l.first, l.first + 9, 8}, {kNone, kNone, 0}, {20, 29, 8}}, 40);
+      ASSERT_TRUE(job.Run());
+      std::vector<int> want(kBlocks, -1);
+      Place(want, l.first, l.first + 8);
+      Place(want, 20, 28);
+      EXPECT_EQ(Layout(job.driver, 0, kBlocks), want);
+      for (std::uint32_t b = 0; b < nanddev::kBlocks; ++b) {
+        const bool data = (b >= l.first && b < l.first + 8) || (b >= 20 && b < 28);
+        ASSERT_EQ(job.host().Published(1, b), data) << "block " << b;
+      }
+      EXPECT_EQ(job.host().PendingSelectionChanges(), 0u);
+      EXPECT_FALSE(job.driver.Destroy().exception);
     }
-    EXPECT_EQ(job.host().PendingSelectionChanges(), 0u);
-    EXPECT_FALSE(job.driver.Destroy().exception);
   }
 }
 

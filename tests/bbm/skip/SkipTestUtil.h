@@ -91,12 +91,6 @@ inline std::vector<std::uint16_t> Codes(std::size_t entries,
 }
 
 // A 16-bit device of the same block layout.
-inline BadBlockMgr::BB_SCHEME_PARAMS Wide(std::uint32_t img = 12) {
-  auto p = bbmtest::DeviceParams(img);
-  p.bus_bits = 16;
-  p.page_size = nanddev::kPageMainBytes / 2;
-  p.spare_size = nanddev::kPageSpareBytes / 2;
-  return p;
-}
+inline BadBlockMgr::BB_SCHEME_PARAMS Wide(std::uint32_t img = 12) { return bbmtest::DeviceParams16(img); }
 
 }  // namespace skiptest

@@ -125,12 +125,65 @@ TEST(Dps, DescriptorIsPatchedPerSocket) {
   }
 }
 
+// A field that is no block of the device names nothing to translate and
+// stays as the image holds it. A block the socket's list would carry past
+// either end of the device fails that socket after the scan, before
+// anything is programmed; the other sockets go on.
+TEST(Dps, FieldsCarriedPastTheDeviceFailTheSocket) {
+  const std::vector<std::uint32_t> base = {1, 4, 6, 2, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 4000};
+  auto with = [&](std::size_t k, std::uint32_t v) {
+    std::vector<std::uint32_t> e = base;
+    e[k] = v;
+    return e;
+  };
+  const struct {
+    const char* what;
+    std::uint32_t field52;
+    std::vector<std::uint32_t> entries;
+    std::vector<std::uint32_t> listed;  // DUT 0's
+    bool fails;
+    std::uint32_t got52;    // field 52 on DUT 0 when it passes
+    std::uint32_t got15;    // entry 15 on DUT 0 when it passes
+  } cases[] = {
+      {"field 52 no block: 0xFFFFFFFE", 0xFFFFFFFEu, base, {2, 5}, false, 0xFFFFFFFEu, 4000},
+      {"field 52 the block count", 4096, base, {2, 5}, false, 4096, 4000},
+      {"field 52 up to the last block", 4093, base, {2, 5}, false, 4095, 4000},
+      {"field 52 up past the last block", 4094, base, {2, 5}, true, 0, 0},
+      {"a rising entry up past the last block", 3, with(2, 4095), {2, 5}, true, 0, 0},
+      {"entry 15 down to block 0", 3, with(15, 3), {1, 2, 3}, false, 6, 0},
+      {"entry 15 down past block 0", 3, with(15, 2), {1, 2, 3}, true, 0, 0},
+      {"entry 15 no block", 3, with(15, 0xFFFFFFFFu), {1, 2, 3}, false, 6, 0xFFFFFFFFu},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig(0x54, DeviceParams(8));
+    const Bytes image = DescriptorImage(c.field52, c.entries);
+    rig.driver.SetImage(image);
+    ASSERT_FALSE(rig.setup.exception);
+    ASSERT_FALSE(rig.Scan({{0, c.listed}}).exception);
+    EXPECT_EQ(rig.host().FailedMask(), c.fails ? 0x1 : 0x0);
+    EXPECT_EQ(rig.Logged("DPS descriptor of block 4 leaves the device on Skt4"), c.fails);
+    const auto prog = rig.driver.Program();
+    ASSERT_FALSE(prog.exception) << prog.error.message;
+    if (c.fails) {
+      EXPECT_TRUE(rig.driver.Expected(0).empty());
+    } else {
+      // Logical 4 in DUT 0's fourth highest good block.
+      const Bytes* got = rig.At(0, 4092, 0);
+      ASSERT_NE(got, nullptr);
+      EXPECT_EQ(GetLe32(*got, 52), c.got52);
+      EXPECT_EQ(GetLe32(*got, 840), c.got15);
+    }
+    // A clean socket: every field as the image holds it.
+    const Bytes* clean = rig.At(2, 4092, 0);
+    ASSERT_NE(clean, nullptr);
+    EXPECT_EQ(GetLe32(*clean, 52), c.field52);
+    EXPECT_EQ(GetLe32(*clean, 840), c.entries[15]);
+  }
+}
+
 TEST(Dps, SetUpChecks) {
-  auto wide = DeviceParams(8);
-  wide.bus_bits = 16;
-  wide.page_size = 1024;
-  wide.spare_size = 32;
-  Rig bus(0x54, wide);
+  Rig bus(0x54, bbmtest::DeviceParams16(8));
   EXPECT_TRUE(RaisedWith(bus.setup, 553, "device data width specified niether 16 nor 8!?",
                          "..\\BBMgr_Skip_DPS"));
   auto small = DeviceParams(8);
