@@ -2,6 +2,7 @@
 // function from a static initialiser, in link order; the device algorithm
 // builds the scheme whose unique ID the job's setting names.
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -165,7 +166,21 @@ BadBlockMgr* BadBlockMgr::Construct(BB_SCHEME_PARAMS* params, const char* settin
 
 void* BadBlockMgr::operator new(std::size_t size, ALIGNED_BUF_E where) noexcept {
   (void)where;
+  // The pool raises when it refuses; here that would end the process, so a
+  // block that does not fit is refused before the pool is asked.
+  const std::uint64_t align = alignof(std::max_align_t);
+  const std::uint64_t need = (std::uint64_t{size ? size : 1} + align - 1) / align * align;
+  if (LM_Phapi::PoolBlocksHeld() >= LM_Phapi::kPoolMaxBlocks ||
+      LM_Phapi::PoolBytesUsed() + need > LM_Phapi::kPoolBytes) {
+    return nullptr;
+  }
   return LM_Phapi::AlignedBufGet(static_cast<std::uint32_t>(size));
+}
+
+void BadBlockMgr::PoolRefused(std::size_t size) {
+  const std::uint32_t asked = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
+  // Raises with a host; a block it should give after all goes straight back.
+  if (void* block = LM_Phapi::AlignedBufGet(asked)) LM_Phapi::AlignedBufFree(block);
 }
 
 void BadBlockMgr::operator delete(void* block, ALIGNED_BUF_E where) noexcept {

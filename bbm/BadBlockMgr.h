@@ -226,8 +226,10 @@ class BadBlockMgr {
   static bool BBSchemeContruct(BB_QUERY_FUNC query, BB_SCHEME_PARAMS* params,
                                BadBlockMgr** out);
 
-  // A block of the services' pool; null when the pool refuses without a host
-  // to raise to (the constructor is then not run).
+  // A block of the services' pool; null when the pool has no room for it
+  // (the constructor is then not run). The pool's own raise may not leave
+  // this function: Place asks the pool again, which raises 31 through the
+  // host.
   static void* operator new(std::size_t size, ALIGNED_BUF_E where) noexcept;
   // Gives the block back when a constructor raises.
   static void operator delete(void* block, ALIGNED_BUF_E where) noexcept;
@@ -237,13 +239,16 @@ class BadBlockMgr {
   void DeleteObj();
 
   // Places a scheme of class T in the pool and runs its constructor with the
-  // record's values in order and the given mark offset.
+  // record's values in order and the given mark offset. A pool without room
+  // raises 31 through the host; without a host the answer is null.
   template <class T>
   static BadBlockMgr* Place(const BB_SCHEME_PARAMS* p, std::uint32_t bb_mark_offset = 0) {
-    return new (ALIGNED_BUF_PHAPI)
+    BadBlockMgr* scheme = new (ALIGNED_BUF_PHAPI)
         T(p->dev_blocks, p->img_blocks, p->blk_pages, p->blk_bad_max, p->page_size,
           p->spare_size, p->flashapi_p, p->bus_bits, p->die_avail_start, p->die_img_start,
           p->die_avail_end, p->die_img_end, p->dev_avail_size, bb_mark_offset);
+    if (!scheme) PoolRefused(sizeof(T));
+    return scheme;
   }
 
   static BB_QUERY_FUNC BBQ_Ptrs[kMaxSchemes];
@@ -286,6 +291,9 @@ class BadBlockMgr {
   std::uint32_t m_post_count;
 
  protected:
+  // Asks the pool for a block it has no room for, so that it raises its 31;
+  // returns when there is no host to raise to.
+  static void PoolRefused(std::size_t size);
   // Raises through the scheme's host; does not return.
   [[noreturn]] void Raise(std::uint32_t code, std::uint16_t line, const char* file,
                           const char* message) const;
