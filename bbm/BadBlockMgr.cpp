@@ -56,7 +56,8 @@ BadBlockMgr::BadBlockMgr(std::uint32_t dev_blocks, std::uint32_t img_blocks,
       m_bad_blk_listed{},
       m_bad_blk_found{},
       m_bb_mark_offset(bb_mark_offset),
-      m_post_count(0) {}
+      m_post_count(0),
+      m_nested(false) {}
 
 BadBlockMgr::~BadBlockMgr() {
   dbgprintf("BadBlockMgr: dtor\n");
@@ -89,8 +90,12 @@ std::uint32_t BadBlockMgr::ListedCount(int d) const {
 void BadBlockMgr::Initialize() {
   m_needed_good_blk_start = 0;
   m_needed_good_blk_size = 0;
-  m_flashapi_p->SFValueGet(m_spec_func_needed_good_blk_start, &m_needed_good_blk_start);
-  m_flashapi_p->SFValueGet(m_spec_func_needed_good_blk_size, &m_needed_good_blk_size);
+  // A nested scheme's area stays empty: its builder holds the job's area
+  // against the whole device in the job's numbering.
+  if (!m_nested) {
+    m_flashapi_p->SFValueGet(m_spec_func_needed_good_blk_start, &m_needed_good_blk_start);
+    m_flashapi_p->SFValueGet(m_spec_func_needed_good_blk_size, &m_needed_good_blk_size);
+  }
   // Compared in 64 bits: an area whose end does not fit 32 bits lies beyond
   // any device.
   if (static_cast<std::uint64_t>(m_needed_good_blk_start) + m_needed_good_blk_size >
@@ -167,7 +172,9 @@ bool BadBlockMgr::CheckListedBlocks(bool block0_kept) {
       for (std::uint32_t i = 0; i < n && !text[0]; ++i) {
         const std::uint32_t blk = m_bad_blk_table[d][i].blk;
         if (blk == 0) {
-          if (!block0_kept) std::snprintf(text, sizeof text, "Block 0 is bad on Skt%u", s);
+          if (!block0_kept && !m_nested) {
+            std::snprintf(text, sizeof text, "Block 0 is bad on Skt%u", s);
+          }
         } else if (blk >= m_needed_good_blk_start &&
                    blk - m_needed_good_blk_start < m_needed_good_blk_size) {
           std::snprintf(text, sizeof text, "Bad block in Required good block area on Skt%u", s);

@@ -238,6 +238,14 @@ class BadBlockMgr {
   // Runs the destructor and gives the pool block back.
   void DeleteObj();
 
+  // A scheme built by another scheme for part of the device is marked
+  // nested by its builder, after construction and before its Initialize.
+  // Its builder checks block 0 and the required-good area in the job's own
+  // numbering, so a nested scheme reads no required-good area and its
+  // bad-block check leaves out the block-0 test. Everything else (the count
+  // test, its own checks and lines) stays.
+  void MarkNested() { m_nested = true; }
+
   // Places a scheme of class T in the pool and runs its constructor with the
   // record's values in order and the given mark offset. A pool without room
   // raises 31 through the host; without a host the answer is null.
@@ -289,6 +297,7 @@ class BadBlockMgr {
   std::uint32_t m_bad_blk_found[kSockets];
   std::uint32_t m_bb_mark_offset;
   std::uint32_t m_post_count;
+  bool m_nested;  // built by another scheme (MarkNested)
 
  protected:
   // Asks the pool for a block it has no room for, so that it raises its 31;
@@ -313,8 +322,9 @@ class BadBlockMgr {
   std::uint32_t ListedCount(int d) const;
   // The default bad-block check of BadBlocksReadNotify: a socket whose list
   // overflowed, that lists block 0 (unless `block0_kept`: the image keeps
-  // block 0 whatever its state) or a block of the required-good area fails
-  // with its line. True when the host answered stop to one of them.
+  // block 0 whatever its state, or the scheme is nested) or a block of the
+  // required-good area fails with its line. True when the host answered
+  // stop to one of them.
   bool CheckListedBlocks(bool block0_kept);
 };
 

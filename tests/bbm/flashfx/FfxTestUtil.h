@@ -50,6 +50,18 @@ struct Geometry {
   std::uint32_t MainBytes() const { return page_words * (bus_bits / 8u); }
 };
 
+// A phase ended with this raise, whatever its line.
+inline ::testing::AssertionResult RaisedWith(const SchemeDriver::Result& r, std::uint32_t code,
+                                             const std::string& message, const std::string& file) {
+  if (!r.exception) return ::testing::AssertionFailure() << "no exception";
+  const std::string got = r.error.file ? r.error.file : "";
+  if (r.error.code != code || r.error.message != message || got != file) {
+    return ::testing::AssertionFailure() << "raised " << r.error.code << " at " << got << ": \"" << r.error.message
+                                         << "\"";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // Runs fn as one host call.
 inline SchemeDriver::Result Call(SchemeDriver& driver, const std::function<void()>& fn) {
   return driver.Host().Call(DEV_OP_NONE, [&] {
@@ -106,6 +118,11 @@ class Job {
     Bytes buf(block_bytes, 0xFF);
     std::uint8_t* p = buf.data();
     host().ImageBufGet(static_cast<std::uint32_t>(block_bytes * block), &p, static_cast<std::uint32_t>(block_bytes));
+    return PageFrom(block, page, buf);
+  }
+  // The same with `buf` as the host's buffer of the whole block.
+  std::vector<Bytes> PageFrom(std::uint32_t block, std::uint32_t page, Bytes& buf) {
+    const std::uint64_t block_bytes = static_cast<std::uint64_t>(geo_.blk_pages) * geo_.PageBytes();
     ImagePageInfo info;
     info.buf_start = buf.data();
     info.buf_end = buf.data() + buf.size() - 1;
