@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "include/DeviceGeometry.h"
+#include "sim/chip/PageArray.h"
 
 namespace sim {
 
@@ -83,6 +85,9 @@ struct NandChipConfig {
   unsigned on_die_ecc_bits = 4;
   unsigned on_die_ecc_rewrite = 3;
   NandFaults faults;
+  // Where the device's pages are kept (a stored device's file); null: in
+  // memory. A new array gets the factory marks when the device is made.
+  std::shared_ptr<PageArray> array;
 };
 
 class NandChip {
@@ -127,13 +132,17 @@ class NandChip {
   std::vector<std::uint8_t> PageContents(std::uint32_t block, std::uint32_t page) const;
   // Replaces a stored page without any bus protocol (start states, dumps).
   void StorePage(std::uint32_t block, std::uint32_t page, const std::vector<std::uint8_t>& bytes);
-  std::size_t StoredPageCount() const { return pages_.size(); }
+  std::size_t StoredPageCount() const;
   bool IsStored(std::uint32_t block, std::uint32_t page) const;
   bool Busy();
   std::uint8_t StatusByte();
   // Datasheet time of the cycles and operations this device has seen.
   std::uint64_t DatasheetNanos() const { return cycles_ * times_.cycle_ns + datasheet_ns_; }
   void SetDatasheetTimes(const NandDatasheetTimes& t) { times_ = t; }
+  // The programmer's job time line (nanoseconds): an operation ends no
+  // earlier than its datasheet time after the moment it started.
+  void SetJobClock(std::uint64_t* job_ns) { job_ns_ = job_ns; }
+  PageArray& Array() const { return *array_; }
   const std::array<std::uint8_t, 4>& Features(std::uint8_t address);
   unsigned ProgramCount(std::uint32_t block, std::uint32_t page) const;
 
@@ -214,10 +223,11 @@ class NandChip {
   bool fail_ = false;
   bool ecc_rewrite_ = false;  // status bit 3 after the last read
 
-  std::map<std::uint32_t, std::vector<std::uint8_t>> pages_;  // row -> 2112 bytes, never all 0xFF
-  std::map<std::uint32_t, unsigned> program_counts_;          // row -> programs since erase
-  std::map<std::uint32_t, std::uint32_t> highest_page_;       // block -> highest programmed page
-  std::set<std::uint32_t> failed_once_;                       // rows whose once-fault fired
+  std::shared_ptr<PageArray> array_;  // the pages and their programs since erase
+  std::set<std::uint32_t> failed_once_;  // rows whose once-fault fired
+  std::vector<std::uint8_t> work_;  // a page being programmed
+  std::uint64_t* job_ns_ = nullptr;
+  std::uint64_t ready_ns_ = 0;  // when the operation under way ends
   std::map<std::uint8_t, std::array<std::uint8_t, 4>> features_;
   std::uint64_t datasheet_ns_ = 0;  // the operations' times
   std::uint64_t cycles_ = 0;        // bus cycles outside busy times
