@@ -57,6 +57,7 @@ void NandChip::Warning(const std::string& text) {
 }
 
 void NandChip::PowerSet(bool on) {
+  CloseWindow();
   if (on == powered_) return;
   powered_ = on;
   // The data register and every operation in progress are lost; stored pages
@@ -81,12 +82,14 @@ void NandChip::Settle() {
 }
 
 bool NandChip::Busy() {
+  CloseWindow();
   if (!powered_) return true;
   Settle();
   return pending_ != Pending::kNone;
 }
 
 std::uint8_t NandChip::StatusByte() {
+  CloseWindow();
   if (!powered_) return 0x00;
   if (Busy()) return kStatusBusy;
   return static_cast<std::uint8_t>(kStatusReady | (fail_ ? kStatusFail : 0) | (ecc_rewrite_ ? 0x08 : 0));
@@ -254,6 +257,7 @@ void NandChip::FinishErase() {
 }
 
 void NandChip::CommandCycle(std::uint8_t command) {
+  CloseWindow();
   if (!powered_) return;
   Settle();
   CountCycle();
@@ -420,6 +424,7 @@ void NandChip::StartAddress(Phase phase) {
 }
 
 void NandChip::AddressCycle(std::uint8_t address) {
+  CloseWindow();
   if (!powered_) return;
   Settle();
   CountCycle();
@@ -475,6 +480,7 @@ void NandChip::AddressCycle(std::uint8_t address) {
 }
 
 void NandChip::DataInSlow(std::uint8_t data) {
+  CloseWindow();
   if (!powered_) return;
   Settle();
   CountCycle();
@@ -489,6 +495,7 @@ void NandChip::DataInSlow(std::uint8_t data) {
       return;
     }
     reg_[column_++] = data;
+    OpenInWindow();
     return;
   }
   if (phase_ == Phase::kSetFeatData) {
@@ -503,6 +510,7 @@ void NandChip::DataInSlow(std::uint8_t data) {
 }
 
 std::uint8_t NandChip::DataOutSlow() {
+  CloseWindow();
   if (!powered_) return 0x00;
   Settle();
   CountCycle();
@@ -542,10 +550,13 @@ std::uint8_t NandChip::DataOutSlow() {
     Violation("data output past the end of the page");
     return 0xFF;
   }
-  return reg_[column_++];
+  const std::uint8_t b = reg_[column_++];
+  OpenOutWindow();
+  return b;
 }
 
 const std::array<std::uint8_t, 4>& NandChip::Features(std::uint8_t address) {
+  CloseWindow();
   return features_[address];
 }
 

@@ -107,23 +107,20 @@ class NandChip {
   // Bus strobes from the FPGA (only on a powered, present device).
   void CommandCycle(std::uint8_t command);
   void AddressCycle(std::uint8_t address);
-  // Data in and out; the common case (page data while ready) inline.
+  // Data in and out. Page data moves through the data register's window:
+  // once a strobe of the full decode has found the device in a page's data
+  // phase (reading while ready, or taking program data), the next strobes
+  // each move one byte of the register until another call comes or the
+  // page ends.
   void DataIn(std::uint8_t data) {
-    // Page data input never overlaps a busy time: every command that starts
-    // one leaves the data-input phase.
-    if (phase_ == Phase::kProgData && column_ < nanddev::kPageBytes && powered_) {
-      ++cycles_;
-      reg_[column_++] = data;
+    if (in_next_ != in_end_) {
+      *in_next_++ = data;
       return;
     }
     DataInSlow(data);
   }
   std::uint8_t DataOut() {
-    if (powered_ && phase_ == Phase::kReadData && pending_ == Pending::kNone &&
-        column_ < nanddev::kPageBytes) {
-      ++cycles_;
-      return reg_[column_++];
-    }
+    if (out_next_ != out_end_) return *out_next_++;
     return DataOutSlow();
   }
 
@@ -137,7 +134,7 @@ class NandChip {
   bool Busy();
   std::uint8_t StatusByte();
   // Datasheet time of the cycles and operations this device has seen.
-  std::uint64_t DatasheetNanos() const { return cycles_ * times_.cycle_ns + datasheet_ns_; }
+  std::uint64_t DatasheetNanos() const { return (cycles_ + WindowCycles()) * times_.cycle_ns + datasheet_ns_; }
   void SetDatasheetTimes(const NandDatasheetTimes& t) { times_ = t; }
   // The programmer's job time line (nanoseconds): an operation ends no
   // earlier than its datasheet time after the moment it started.
@@ -175,6 +172,27 @@ class NandChip {
   void ConfirmErase();
   void StartAddress(Phase phase);
   void DataInSlow(std::uint8_t data);
+  // The window of page data in or out: closing it brings the column and
+  // the cycle count up to date.
+  void OpenOutWindow() {
+    window_start_ = out_next_ = reg_.data() + column_;
+    out_end_ = reg_.data() + nanddev::kPageBytes;
+  }
+  void OpenInWindow() {
+    window_start_ = in_next_ = reg_.data() + column_;
+    in_end_ = reg_.data() + nanddev::kPageBytes;
+  }
+  void CloseWindow() {
+    if (window_start_ == nullptr) return;
+    const std::uint8_t* at = out_end_ != nullptr ? out_next_ : in_next_;
+    cycles_ += static_cast<std::uint64_t>(at - window_start_);
+    column_ = static_cast<std::uint32_t>(at - reg_.data());
+    out_next_ = out_end_ = in_next_ = in_end_ = window_start_ = nullptr;
+  }
+  std::uint64_t WindowCycles() const {
+    if (window_start_ == nullptr) return 0;
+    return static_cast<std::uint64_t>((out_end_ != nullptr ? out_next_ : in_next_) - window_start_);
+  }
   std::uint8_t DataOutSlow();
   void Settle();
   void Violation(const std::string& text);
@@ -212,6 +230,11 @@ class NandChip {
   std::vector<std::uint8_t> addr_;
   std::array<std::uint8_t, nanddev::kPageBytes> reg_{};
   std::uint32_t column_ = 0;
+  std::uint8_t* out_next_ = nullptr;
+  std::uint8_t* out_end_ = nullptr;
+  std::uint8_t* in_next_ = nullptr;
+  std::uint8_t* in_end_ = nullptr;
+  std::uint8_t* window_start_ = nullptr;
   std::uint32_t op_block_ = 0;
   std::uint32_t op_page_ = 0;
   std::size_t id_pos_ = 0;

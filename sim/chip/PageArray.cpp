@@ -124,10 +124,8 @@ void FilePageArray::Load(Slot& slot, std::uint32_t block) {
   slot.stored = 0;
   const std::uint64_t at = std::uint64_t{block} * kBlockBytes;
   slot.on_file = !IsHole(at);
-  if (!slot.on_file) {
-    std::memset(slot.bytes.get(), 0xFF, kBlockBytes);
-    return;
-  }
+  slot.filled = slot.on_file;
+  if (!slot.on_file) return;
   std::size_t got = 0;
   while (got < kBlockBytes) {
     const ssize_t n = ::pread(fd_, slot.bytes.get() + got, kBlockBytes - got, static_cast<off_t>(at + got));
@@ -175,6 +173,10 @@ void FilePageArray::WriteBack(Slot& slot) {
       slot.on_file = false;
       return;
     }
+  }
+  if (!slot.filled) {
+    std::memset(slot.bytes.get(), 0xFF, kBlockBytes);
+    slot.filled = true;
   }
   const std::uint64_t gap = size_;
   if (!WriteAll(slot.bytes.get(), kBlockBytes, at)) return;
@@ -239,6 +241,11 @@ const std::uint8_t* FilePageArray::Page(std::uint32_t row) {
 
 void FilePageArray::Write(std::uint32_t row, const std::uint8_t* bytes) {
   Slot& s = Hold(row / kPages);
+  if (!s.filled) {
+    if (AllErased(bytes, kPageBytes)) return;  // an erased page stays erased
+    std::memset(s.bytes.get(), 0xFF, kBlockBytes);
+    s.filled = true;
+  }
   std::uint8_t* page = s.bytes.get() + std::size_t{row % kPages} * kPageBytes;
   if (std::memcmp(page, bytes, kPageBytes) == 0) return;
   std::memcpy(page, bytes, kPageBytes);
@@ -256,7 +263,7 @@ void FilePageArray::EraseBlock(std::uint32_t block) {
   Slot& s = Hold(block);
   if (s.stored == 0) return;  // erased already (a pending write-back stays)
   MarkChanged();
-  std::memset(s.bytes.get(), 0xFF, kBlockBytes);
+  s.filled = false;
   s.stored = 0;
   s.dirty = true;
 }

@@ -122,6 +122,7 @@ class FilePageArray final : public PageArray {
     std::uint64_t stored = 0;  // bit p: page p is not all 0xFF
     bool dirty = false;        // bytes differ from the file's
     bool on_file = false;      // the file holds the block's bytes (no hole)
+    bool filled = false;       // bytes hold the block (an erased block's are set when first written)
     std::uint64_t used = 0;
     std::unique_ptr<std::uint8_t[]> bytes;
   };

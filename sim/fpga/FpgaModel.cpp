@@ -376,12 +376,26 @@ void FpgaModel::BuildRoute() {
   }
   route_mask_ = selected & 0xFu;
   route_fast_ = true;
+  route_all_ = route_mask_ == 0xFu;
+  route_lanes_ = (lane_select_ & route_mask_) != 0;
 }
 
 void FpgaModel::GangWrite(std::uint16_t value) {
   if (!route_valid_) BuildRoute();
   if (route_fast_) {
     ++route_writes_;
+    if (route_all_ && !route_lanes_) {  // the usual gang: one byte to all four
+      const auto byte = static_cast<std::uint8_t>(value);
+      NandChip* const d0 = route_dev_[0];
+      NandChip* const d1 = route_dev_[1];
+      NandChip* const d2 = route_dev_[2];
+      NandChip* const d3 = route_dev_[3];
+      d0->DataIn(byte);
+      d1->DataIn(byte);
+      d2->DataIn(byte);
+      d3->DataIn(byte);
+      return;
+    }
     for (int i = 0; i < route_n_; ++i) {
       const auto d = static_cast<std::size_t>(route_dut_[static_cast<std::size_t>(i)]);
       const auto byte = static_cast<std::uint8_t>((lane_select_ & (1u << d)) ? lanes_[d] : value);
@@ -451,6 +465,24 @@ std::uint16_t FpgaModel::GangRead() {
     ++route_reads_;
     const unsigned care = ~static_cast<unsigned>(compare_mask_) & 0xFFFFu;
     const unsigned want = compare_;
+    if (route_all_) {  // the usual gang: all four sockets
+      NandChip* const d0 = route_dev_[0];
+      NandChip* const d1 = route_dev_[1];
+      NandChip* const d2 = route_dev_[2];
+      NandChip* const d3 = route_dev_[3];
+      const std::uint8_t b0 = d0->DataOut();
+      const std::uint8_t b1 = d1->DataOut();
+      const std::uint8_t b2 = d2->DataOut();
+      const std::uint8_t b3 = d3->DataOut();
+      rdata_[0] = b0;
+      rdata_[1] = b1;
+      rdata_[2] = b2;
+      rdata_[3] = b3;
+      return static_cast<std::uint16_t>((((b0 ^ want) & care) != 0 ? 1u : 0u) |
+                                        (((b1 ^ want) & care) != 0 ? 2u : 0u) |
+                                        (((b2 ^ want) & care) != 0 ? 4u : 0u) |
+                                        (((b3 ^ want) & care) != 0 ? 8u : 0u));
+    }
     unsigned flags = 0;
     for (int i = 0; i < route_n_; ++i) {
       const auto d = static_cast<std::size_t>(route_dut_[static_cast<std::size_t>(i)]);

@@ -263,6 +263,8 @@ class FpgaModel final : public hw::Bus, public HostHardware {
   std::uint32_t bus_ns_ = 5 * kBusClockNanos;
   bool route_valid_ = false;
   bool route_fast_ = false;
+  bool route_all_ = false;    // the route reaches all four DUTs, in DUT order
+  bool route_lanes_ = false;  // a routed DUT takes its byte from its lane
   unsigned route_mask_ = 0;
   int route_n_ = 0;
   std::array<NandChip*, 4> route_dev_{};
