@@ -67,9 +67,10 @@ class JobRun {
 
   void SetUpImage();
   void SetJobType();
-  // Progress: the phase under way and its total; the module polls the
-  // host once a block, and each poll counts a block done.
-  void BeginPhase(const char* phase, std::uint32_t total);
+  // Progress: the phase under way and its total. Program, verify and read
+  // count the host ranges done; erase and blank check the module's polls,
+  // one a block.
+  void BeginPhase(const char* phase, std::uint32_t total, bool by_polls);
   void PhaseDone(std::uint32_t done);
   std::uint32_t SelectedCount(int kind) const;
   // One call of the module as the host makes it, recorded as a step of the
@@ -106,6 +107,7 @@ class JobRun {
   const char* phase_ = nullptr;
   std::uint32_t phase_total_ = 0;
   std::uint32_t phase_done_ = 0;
+  bool phase_by_polls_ = false;  // erase and blank check: a block a poll
   std::uint32_t image_blocks_ = 0;
   bool sparse_ = false;
   // The blocks a read job reads.
@@ -158,14 +160,18 @@ void JobRun::ConfigureHost() {
   }
   if (spec_.phase_progress) {
     host_.SetPollHook([this] {
-      if (phase_ != nullptr && phase_done_ < phase_total_) PhaseDone(phase_done_ + 1);
+      if (phase_ == nullptr || !phase_by_polls_) return;
+      // Polls past the selection: the module works on the whole device.
+      if (phase_done_ == phase_total_ && phase_total_ < kImageBlocks) phase_total_ = kImageBlocks;
+      if (phase_done_ < phase_total_) PhaseDone(phase_done_ + 1);
     });
   }
   if (spec_.before_job && prog_.Fpga() != nullptr) spec_.before_job(*prog_.Fpga());
 }
 
-void JobRun::BeginPhase(const char* phase, std::uint32_t total) {
+void JobRun::BeginPhase(const char* phase, std::uint32_t total, bool by_polls) {
   phase_ = phase;
+  phase_by_polls_ = by_polls;
   phase_total_ = total;
   phase_done_ = 0;
   if (spec_.phase_progress) spec_.phase_progress(phase_, 0, phase_total_);
@@ -302,7 +308,7 @@ bool JobRun::Ranges(const char* name, std::uint32_t op, std::uint32_t first, std
   std::uint32_t total = 0;
   for (const auto& range : plan) total += range.second;
   const char* phase = op == PROGRAM ? "program" : (op == kHostOpRead ? "read" : "verify");
-  BeginPhase(phase, total);
+  BeginPhase(phase, total, false);
   std::uint32_t done = 0;
   for (const auto& [start, n] : plan) {
     const std::uint64_t size = kBlockBytes * n;
@@ -373,10 +379,10 @@ bool JobRun::RunOperation(JobSpec::Op op) {
     case JobSpec::Op::kIdCheck:
       return Step("IDCheck", kHostOpNone, [&] { return flash_->IDCheck(); });
     case JobSpec::Op::kErase:
-      BeginPhase("erase", SelectedCount(0));
+      BeginPhase("erase", SelectedCount(0), true);
       return Step("Erase", kHostOpErase, [&] { return flash_->Erase(); });
     case JobSpec::Op::kBlank:
-      BeginPhase("blank check", SelectedCount(1));
+      BeginPhase("blank check", SelectedCount(1), true);
       return Step("BlankCheck", BLANK_CHECK, [&] { return flash_->BlankCheck(); });
     case JobSpec::Op::kProgram:
       return Ranges("Program", PROGRAM, 0, DataBlocks(), false, &AlgImagePaging::Program);

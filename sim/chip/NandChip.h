@@ -123,6 +123,12 @@ class NandChip {
     if (out_next_ != out_end_) return *out_next_++;
     return DataOutSlow();
   }
+  // Whether the next data strobe moves a byte of the open window, and that
+  // strobe: for a gang strobe that reaches several devices at once.
+  bool InWindow() const { return in_next_ != in_end_; }
+  bool OutWindow() const { return out_next_ != out_end_; }
+  void WindowIn(std::uint8_t data) { *in_next_++ = data; }
+  std::uint8_t WindowOut() { return *out_next_++; }
 
   // Inspection, for tests and the tool: the stored page (2112 bytes) or all
   // 0xFF when erased; factory marks and main data of bad blocks included.

@@ -148,6 +148,16 @@ bool FilePageArray::WriteAll(const std::uint8_t* bytes, std::size_t n, std::uint
     if (w <= 0) {
       if (w == 0) errno = EIO;
       Fail("cannot write");
+      // A block cut short past the old end goes: the file keeps whole
+      // blocks (inside the file the block stays partly written, as a real
+      // device's would).
+      if (at + put > size_) {
+        const int saved = errno;
+        if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0) {
+          // the first error is the one reported
+        }
+        errno = saved;
+      }
       return false;
     }
     put += static_cast<std::size_t>(w);

@@ -41,8 +41,15 @@ class PageArray {
   // True for an array that held no device before (a fresh device's marks go
   // in when the device is made).
   bool IsNew() const { return new_; }
-  // True once a page's bytes changed.
+  // True once a page's bytes changed (since Settle).
   bool Changed() const { return changed_; }
+  // What the array holds now is its starting state: unchanged, and no
+  // new device.
+  void Settle() {
+    changed_ = false;
+    programs_changed_ = false;
+    new_ = false;
+  }
   // The first write that failed, naming the file; empty when none did.
   const std::string& Error() const { return error_; }
 

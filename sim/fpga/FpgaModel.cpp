@@ -116,10 +116,52 @@ void FpgaModel::BusViolation(const char* what, hw::BusAddr addr, int width) {
 
 // ---- Register map ----
 
+// The usual gang strobes, four sockets on a plain route: the hot path of
+// every program, compare and blank check.
+std::uint16_t FpgaModel::GangRead4() {
+  NandChip* const d0 = route_dev_[0];
+  NandChip* const d1 = route_dev_[1];
+  NandChip* const d2 = route_dev_[2];
+  NandChip* const d3 = route_dev_[3];
+  // A device outside its data window takes the full decode.
+  if (!(d0->OutWindow() & d1->OutWindow() & d2->OutWindow() & d3->OutWindow())) return GangRead();
+  ++route_reads_;
+  const std::uint8_t b0 = d0->WindowOut();
+  const std::uint8_t b1 = d1->WindowOut();
+  const std::uint8_t b2 = d2->WindowOut();
+  const std::uint8_t b3 = d3->WindowOut();
+  rdata_[0] = b0;
+  rdata_[1] = b1;
+  rdata_[2] = b2;
+  rdata_[3] = b3;
+  const unsigned care = ~static_cast<unsigned>(compare_mask_) & 0xFFFFu;
+  const unsigned want = compare_;
+  return static_cast<std::uint16_t>((((b0 ^ want) & care) != 0 ? 1u : 0u) | (((b1 ^ want) & care) != 0 ? 2u : 0u) |
+                                    (((b2 ^ want) & care) != 0 ? 4u : 0u) | (((b3 ^ want) & care) != 0 ? 8u : 0u));
+}
+
+void FpgaModel::GangWrite4(std::uint16_t value) {
+  NandChip* const d0 = route_dev_[0];
+  NandChip* const d1 = route_dev_[1];
+  NandChip* const d2 = route_dev_[2];
+  NandChip* const d3 = route_dev_[3];
+  if (!(d0->InWindow() & d1->InWindow() & d2->InWindow() & d3->InWindow())) {
+    GangWrite(value);
+    return;
+  }
+  ++route_writes_;
+  const auto byte = static_cast<std::uint8_t>(value);
+  d0->WindowIn(byte);
+  d1->WindowIn(byte);
+  d2->WindowIn(byte);
+  d3->WindowIn(byte);
+}
+
 std::uint16_t FpgaModel::Read16(hw::BusAddr addr) {
   Tick();
-  if (addr == a::kGangData) {  // the hot path of every compare
+  if (addr == a::kGangData) {
     job_ns_ += bus_ns_;
+    if (gang4_read_) return GangRead4();
     return GangRead();
   }
   Charge(addr);
@@ -202,7 +244,11 @@ void FpgaModel::Write16(hw::BusAddr addr, std::uint16_t v) {
   Tick();
   if (addr == a::kGangData) {
     job_ns_ += bus_ns_;
-    GangWrite(v);
+    if (gang4_write_) {
+      GangWrite4(v);
+    } else {
+      GangWrite(v);
+    }
     return;
   }
   if (addr == a::kCompareData) {
@@ -352,6 +398,8 @@ void FpgaModel::DropRoute() {
   route_fast_ = false;
   route_mask_ = 0;
   route_n_ = 0;
+  gang4_read_ = false;
+  gang4_write_ = false;
 }
 
 // A plain data strobe (CLE and ALE low, no address shift, the bus the
@@ -363,6 +411,8 @@ void FpgaModel::BuildRoute() {
   route_fast_ = false;
   route_n_ = 0;
   route_mask_ = 0;
+  gang4_read_ = false;
+  gang4_write_ = false;
   if (trace_on_ || !powered_ || !signals_ || accel_->MasksLoaded()) return;
   if ((nand_mode_ & kAddrShiftBits) != 0 || (ctrl_ & (CleBit() | AleBit())) != 0) return;
   const unsigned selected = SelectedMask();
@@ -378,24 +428,14 @@ void FpgaModel::BuildRoute() {
   route_fast_ = true;
   route_all_ = route_mask_ == 0xFu;
   route_lanes_ = (lane_select_ & route_mask_) != 0;
+  gang4_read_ = route_all_;
+  gang4_write_ = route_all_ && !route_lanes_;
 }
 
 void FpgaModel::GangWrite(std::uint16_t value) {
   if (!route_valid_) BuildRoute();
   if (route_fast_) {
     ++route_writes_;
-    if (route_all_ && !route_lanes_) {  // the usual gang: one byte to all four
-      const auto byte = static_cast<std::uint8_t>(value);
-      NandChip* const d0 = route_dev_[0];
-      NandChip* const d1 = route_dev_[1];
-      NandChip* const d2 = route_dev_[2];
-      NandChip* const d3 = route_dev_[3];
-      d0->DataIn(byte);
-      d1->DataIn(byte);
-      d2->DataIn(byte);
-      d3->DataIn(byte);
-      return;
-    }
     for (int i = 0; i < route_n_; ++i) {
       const auto d = static_cast<std::size_t>(route_dut_[static_cast<std::size_t>(i)]);
       const auto byte = static_cast<std::uint8_t>((lane_select_ & (1u << d)) ? lanes_[d] : value);
@@ -465,24 +505,6 @@ std::uint16_t FpgaModel::GangRead() {
     ++route_reads_;
     const unsigned care = ~static_cast<unsigned>(compare_mask_) & 0xFFFFu;
     const unsigned want = compare_;
-    if (route_all_) {  // the usual gang: all four sockets
-      NandChip* const d0 = route_dev_[0];
-      NandChip* const d1 = route_dev_[1];
-      NandChip* const d2 = route_dev_[2];
-      NandChip* const d3 = route_dev_[3];
-      const std::uint8_t b0 = d0->DataOut();
-      const std::uint8_t b1 = d1->DataOut();
-      const std::uint8_t b2 = d2->DataOut();
-      const std::uint8_t b3 = d3->DataOut();
-      rdata_[0] = b0;
-      rdata_[1] = b1;
-      rdata_[2] = b2;
-      rdata_[3] = b3;
-      return static_cast<std::uint16_t>((((b0 ^ want) & care) != 0 ? 1u : 0u) |
-                                        (((b1 ^ want) & care) != 0 ? 2u : 0u) |
-                                        (((b2 ^ want) & care) != 0 ? 4u : 0u) |
-                                        (((b3 ^ want) & care) != 0 ? 8u : 0u));
-    }
     unsigned flags = 0;
     for (int i = 0; i < route_n_; ++i) {
       const auto d = static_cast<std::size_t>(route_dut_[static_cast<std::size_t>(i)]);

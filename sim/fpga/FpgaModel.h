@@ -199,6 +199,8 @@ class FpgaModel final : public hw::Bus, public HostHardware {
   std::uint64_t RoutedReads(int dut) const { return Routed(dut) ? route_reads_ : 0; }
   std::uint64_t RoutedWrites(int dut) const { return Routed(dut) ? route_writes_ : 0; }
   std::uint16_t GangReadSlow();
+  [[gnu::noinline]] std::uint16_t GangRead4();
+  [[gnu::noinline]] void GangWrite4(std::uint16_t value);
   void GangWriteSlow(std::uint16_t value);
   void BusViolation(const char* what, hw::BusAddr a, int width);
   std::uint32_t CleBit() const { return config_.wiring == AdapterWiring::kLegacy ? 0x10u : (1u << 29); }
@@ -264,6 +266,8 @@ class FpgaModel final : public hw::Bus, public HostHardware {
   bool route_valid_ = false;
   bool route_fast_ = false;
   bool route_all_ = false;    // the route reaches all four DUTs, in DUT order
+  bool gang4_read_ = false;   // a valid plain route to all four DUTs
+  bool gang4_write_ = false;  // the same, no DUT taking its lane's byte
   bool route_lanes_ = false;  // a routed DUT takes its byte from its lane
   unsigned route_mask_ = 0;
   int route_n_ = 0;

@@ -189,7 +189,13 @@ StoredDevice OpenStoredDevice(const fs::path& dir, int socket, bool read_only) {
   }
   RequireRegular(pages_path);
   LoadBad(StoredBadPath(dir, socket), dev);
+  const auto length = fs::file_size(pages_path, ec);
   if (fs::exists(fs::symlink_status(programs_path, ec))) {
+    // The raw file holds whole pages; one cut short was damaged.
+    if (!ec && length % kPageBytes != 0) {
+      Malformed(pages_path, "a short page record (" + std::to_string(length) + " bytes, not a whole number of " +
+                                std::to_string(kPageBytes) + "-byte pages)");
+    }
     const std::vector<std::uint8_t> programs = LoadPrograms(programs_path);
     try {
       dev.array = std::make_shared<sim::FilePageArray>(
@@ -198,10 +204,12 @@ StoredDevice OpenStoredDevice(const fs::path& dir, int socket, bool read_only) {
       throw UsageError(std::string("stored device ") + e.what());
     }
     dev.array->LoadPrograms(programs);
+    dev.array->Settle();
     dev.raw = true;
   } else {
     auto memory = std::make_shared<sim::MemoryPageArray>();
     LoadOldPages(pages_path, programs_path, *memory);
+    memory->Settle();
     dev.array = std::move(memory);
   }
   return dev;

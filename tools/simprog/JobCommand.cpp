@@ -54,7 +54,8 @@ std::uint64_t ImageFileSize(const std::string& path, const std::string& option) 
 
 // The image files, checked against the device and against each other, and
 // served from the files as the host hands the image out. A file that is no
-// whole number of pages is served padded with 0xFF to its last page.
+// whole number of pages is served padded with 0xFF to its last page (its
+// size, as the host reports it, stays the file's).
 void PlaceImages(const simprog::JobSetup& setup, sim::JobSpec& job_spec, std::vector<std::string>& notes) {
   struct Placed {
     std::uint64_t first;
@@ -73,7 +74,8 @@ void PlaceImages(const simprog::JobSetup& setup, sim::JobSpec& job_spec, std::ve
       served = (size / kPageBytes + 1) * kPageBytes;
       notes.push_back(option + ": '" + img.file + "' is " + std::to_string(size) +
                       " bytes, not a whole number of " + std::to_string(kPageBytes) +
-                      "-byte pages: its last page is padded with 0xFF to " + std::to_string(served) + " bytes");
+                      "-byte pages: its last page is served padded with 0xFF to " + std::to_string(served) +
+                      " bytes");
     }
     const std::uint64_t first = std::uint64_t{img.block} * kBlockBytes;
     const std::uint64_t end = first + served;
@@ -88,7 +90,7 @@ void PlaceImages(const simprog::JobSetup& setup, sim::JobSpec& job_spec, std::ve
       }
     }
     placed.push_back({first, end, &img.file});
-    image_end = std::max(image_end, end);
+    image_end = std::max(image_end, first + size);
     job_spec.image_files.push_back({img.block, img.file, size});
   }
   job_spec.image_files_placed = at;
@@ -196,7 +198,13 @@ class ProgressDisplay {
   ProgressDisplay() : tty_(::isatty(STDERR_FILENO) != 0) {}
   ~ProgressDisplay() { EndLine(); }
 
+  // A host range done: on a terminal it heads the phase line; otherwise a
+  // line of its own.
   void Range(const std::string& text) {
+    if (!tty_) {
+      std::fprintf(stderr, "simprog: %s\n", text.c_str());
+      return;
+    }
     range_ = text;
     ranged_ = true;
   }
@@ -216,7 +224,7 @@ class ProgressDisplay {
       if (last) EndLine();
     } else {
       const unsigned tenth = percent / 10;
-      if (!(new_phase || last || ranged_ || tenth != tenth_)) return;
+      if (!(new_phase || last || tenth != tenth_)) return;
       std::fprintf(stderr, "simprog: %s\n", text.c_str());
       tenth_ = tenth;
     }

@@ -314,9 +314,10 @@ void AddJobOptions(CLI::App& app, JobArgs& a) {
 JobSetup CheckJobArgs(const JobArgs& a) {
   JobSetup s;
   if (a.ops.empty()) {
+    // Options put before the operation are the usual cause.
     throw UsageError(
-        "job: no operation given; the operation comes first: simprog job OP[,OP...] [options], OP being erase, "
-        "blank, program, verify, read or id");
+        "job: ops is required, and the operation comes first: simprog job OP[,OP...] [options], OP being "
+        "erase, blank, program, verify, read or id");
   }
   s.ops = ParseOps(a.ops);
   auto check_file = [](const std::string& option, const std::string& file) {
