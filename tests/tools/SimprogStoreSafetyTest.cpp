@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -87,9 +86,9 @@ struct Workspace : simprog_test::ToolWorkspace {
 
 // stdout's "device time: X ms" as nanoseconds.
 double DeviceTimeNs(const std::string& out) {
-  std::smatch m;
-  if (!std::regex_search(out, m, std::regex("device time: ([0-9.]+) ms"))) return -1;
-  return std::stod(m[1]) * 1e6;
+  const auto at = out.find("device time: ");
+  if (at == std::string::npos) return -1;
+  return std::stod(out.substr(at + 13)) * 1e6;
 }
 
 // The lines of stderr that are not simprog's own.
@@ -167,7 +166,9 @@ TEST(SimprogTrust, RefusedAndFailingJobsLeaveTheStoredDevicesByteIdentical) {
     r = ws.Run(args);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     EXPECT_TRUE(Has(r.out + r.err, c.message)) << r.out << r.err;
-    if (c.status == 64) EXPECT_EQ(r.out.find("socket"), std::string::npos) << r.out;
+    if (c.status == 64) {
+      EXPECT_EQ(r.out.find("socket"), std::string::npos) << r.out;
+    }
     EXPECT_TRUE(Snapshot(dev) == before);
   }
 
@@ -249,9 +250,9 @@ TEST(SimprogTrust, AStoreThatCannotBeWrittenEndsWithStatus3AfterTheVerdictsAndKe
 
   // An --out file that cannot be written is no success either.
   r = ws.RunLimited(1024, {"job", "read", "--set", kSkip, "--devices", dev, "--read-socket", "1", "--blocks",
-                           "0-7", "--out", ws.Path("out")});
+                           "0-7", "--out", ws.Path("results")});
   EXPECT_EQ(r.status, 3) << r.out << r.err;
-  EXPECT_TRUE(Has(r.err, "cannot write '" + ws.Path("out") + "/read.bin'")) << r.err;
+  EXPECT_TRUE(Has(r.err, "cannot write '" + ws.Path("results") + "/read.bin'")) << r.err;
 }
 
 TEST(SimprogTrust, JobsThatChangeNoPageWriteNothingAndAJobWritesOnlyTheSocketsItChanges) {
@@ -265,7 +266,7 @@ TEST(SimprogTrust, JobsThatChangeNoPageWriteNothingAndAJobWritesOnlyTheSocketsIt
   const DirState before = Snapshot(dev);
   for (const auto& job : std::vector<std::vector<std::string>>{
            {"job", "verify", "--image", ws.Path("img.bin")},
-           {"job", "read", "--read-socket", "2", "--blocks", "0-3", "--out", ws.Path("out")},
+           {"job", "read", "--read-socket", "2", "--blocks", "0-3", "--out", ws.Path("results")},
            {"job", "id"},
            {"job", "blank", "--select", "10-12"}}) {
     SCOPED_TRACE(job[1]);
@@ -333,12 +334,15 @@ TEST(SimprogTrust, AStoreOfTheOlderFormLoadsAndIsRewrittenRawWhenAJobChangesIt) 
   EXPECT_TRUE(Has(r.out, "Skt4 bad blocks= < 1> 5,")) << r.out;
   EXPECT_TRUE(Snapshot(dev) == before);
 
-  r = ws.Run({"job", "erase", "--set", kSkip, "--sockets", "4", "--select", "1", "--devices", dev.string()});
+  // Socket 4 erased and programmed again: its store goes raw.
+  r = ws.Run({"job", "program", "--image", ws.Path("img.bin"), "--set", kSkip, "--sockets", "4", "--devices",
+              dev.string()});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(fs::exists(dev / "socket-4.pages"));
   EXPECT_FALSE(fs::exists(dev / "socket-1.pages"));
+  EXPECT_TRUE(Slurp(dev / "socket-1.nand") == before.at("socket-1.nand").bytes);
   const simprog_test::PageStore pages = simprog_test::SocketStore(dev.string(), 4);
-  EXPECT_EQ(simprog_test::StoredBlocks(pages), (std::set<std::uint32_t>{0, 5}));
+  EXPECT_EQ(simprog_test::StoredBlocks(pages), (std::set<std::uint32_t>{0, 1, 5}));
   EXPECT_TRUE(ws.Dump(dev.string(), 4, "0") == img.substr(0, kBlock));
   // The raw file holds the pages where the device holds them.
   const std::string raw = Slurp(dev / "socket-4.nand");
@@ -353,24 +357,25 @@ TEST(SimprogTrust, AStoreOfTheOlderFormLoadsAndIsRewrittenRawWhenAJobChangesIt) 
 TEST(SimprogTrust, ProgressShowsEveryPhaseWithItsTotalAndTheModuleTraceNeedsDebug) {
   Workspace ws;
   simprog_test::WriteFile(ws.Path("img.bin"), std::string(512 * kBlock, static_cast<char>(0x3C)));
-  ToolResult r = ws.Run({"job", "program", "--image", ws.Path("img.bin"), "--set", kSkip, "--set",
-                         "Verify After Programming=1", "--progress"});
+  ToolResult r = ws.RunQuiet({"job", "program", "--image", ws.Path("img.bin"), "--set", kSkip, "--set",
+                              "Verify After Programming=1", "--progress"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  for (const char* line : {"erase 0 of 512 blocks (0%)", "erase 512 of 512 blocks (100%)",
-                           "blank check 0 of 512 blocks (0%)", "blank check 512 of 512 blocks (100%)",
-                           "Program blocks 0 to 15: program 16 of 512 blocks (3%)",
-                           "Program blocks 496 to 511: program 512 of 512 blocks (100%)",
-                           "Verify blocks 0 to 15: verify 16 of 512 blocks (3%)",
-                           "Verify blocks 496 to 511: verify 512 of 512 blocks (100%)"}) {
-    EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+  // Not a terminal: plain lines, each range and each tenth of a phase.
+  for (const char* line : {"erase 0 of 512 blocks (0%)", "erase 256 of 512 blocks (50%)",
+                           "erase 512 of 512 blocks (100%)", "blank check 0 of 512 blocks (0%)",
+                           "blank check 512 of 512 blocks (100%)", "program 0 of 512 blocks (0%)",
+                           "Program blocks 0 to 15", "program 256 of 512 blocks (50%)",
+                           "Program blocks 496 to 511", "program 512 of 512 blocks (100%)",
+                           "verify 0 of 512 blocks (0%)", "Verify blocks 496 to 511",
+                           "verify 512 of 512 blocks (100%)"}) {
+    EXPECT_TRUE(Has(r.err, std::string("simprog: ") + line + "\n")) << line << "\n" << r.err;
   }
-  EXPECT_NE(r.err.find("simprog: erase 256 of 512 blocks (50%)"), std::string::npos) << r.err;
   EXPECT_TRUE(ForeignLines(r.err).empty()) << r.err;
 
-  r = ws.Run({"job", "erase", "--set", kSkip, "--select", "0-1"});
+  r = ws.RunQuiet({"job", "erase", "--set", kSkip, "--select", "0-1"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
-  r = ws.Run({"job", "erase", "--set", kSkip, "--select", "0-1", "--debug"});
+  r = ws.RunQuiet({"job", "erase", "--set", kSkip, "--select", "0-1", "--debug"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(Has(r.err, "MoxAlgorithm Constructed")) << r.err;
 }
@@ -386,8 +391,8 @@ TEST(SimprogTrust, MisspeltSettingsAreReportedAndImagesOfPartPagesArePadded) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(Has(r.err, "simprog: setting 'Verify after programming' was not read by this job")) << r.err;
   EXPECT_FALSE(Has(r.err, "setting 'Bad block handling type'")) << r.err;
-  EXPECT_TRUE(Has(r.err, "is 3168 bytes, not a whole number of 2112-byte pages: its last page is padded with "
-                         "0xFF to 4224 bytes"))
+  EXPECT_TRUE(Has(r.err, "is 3168 bytes, not a whole number of 2112-byte pages: its last page is served padded "
+                         "with 0xFF to 4224 bytes"))
       << r.err;
   const std::string block0 = ws.Dump(dev, 1, "0");
   EXPECT_TRUE(block0.substr(0, img.size()) == img);
@@ -396,7 +401,9 @@ TEST(SimprogTrust, MisspeltSettingsAreReportedAndImagesOfPartPagesArePadded) {
 
 TEST(SimprogTrust, TheDeviceTimeCountsTheCpuBusCyclesSoThePlainPathTakesLonger) {
   Workspace ws;
-  simprog_test::WriteFile(ws.Path("img.bin"), simprog_test::PatternImage(0, 4));
+  // Large enough that the plain path's bytes outweigh the accelerated
+  // FPGA's register self tests at initialisation.
+  simprog_test::WriteFile(ws.Path("img.bin"), simprog_test::PatternImage(0, 32));
   std::map<std::string, double> ns;
   for (const std::string fpga : {"0x000C", "0xF112"}) {
     // 0xF112 without a revision runs on the lowest the module takes.
@@ -407,14 +414,14 @@ TEST(SimprogTrust, TheDeviceTimeCountsTheCpuBusCyclesSoThePlainPathTakesLonger) 
     EXPECT_FALSE(Has(r.out, "obsolete FPGA revision")) << r.out;
   }
   EXPECT_GT(ns["0x000C"], ns["0xF112"]);
-  // On the standard FPGA every byte of the 256 pages goes over the CPU's
+  // On the standard FPGA every byte of the 2048 pages goes over the CPU's
   // bus at 100 ns (two 20 ns clocks plus 3 wait states) where a device
   // cycle takes 20 ns: programming and verifying them adds at least
-  // 256 * 2112 * 2 * 80 ns to the devices' own time.
+  // 2048 * 2112 * 2 * 80 ns to the devices' own time.
   const std::string doc = Slurp(ws.Path("out-0x000C") + "/result.json");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(doc, m, std::regex("\"datasheet_time_ns\": ([0-9]+)")));
-  EXPECT_GE(ns["0x000C"], std::stod(m[1]) + 256.0 * 2112 * 2 * 80);
+  const auto at = doc.find("\"datasheet_time_ns\": ");
+  ASSERT_NE(at, std::string::npos) << doc;
+  EXPECT_GE(ns["0x000C"], std::stod(doc.substr(at + 21)) + 2048.0 * 2112 * 2 * 80);
 }
 
 TEST(SimprogTrust, HelpNamesEveryOperationAndTheCodecDataSyntax) {
