@@ -24,7 +24,7 @@ std::string Hex(unsigned v) {
 NandChip::NandChip(int dut, const NandChipConfig& config, const NandBusyTicks& ticks,
                        const std::uint64_t* clock, Report report)
     : dut_(dut), config_(config), ticks_(ticks), clock_(clock), report_(std::move(report)) {
-  reg_.fill(0xFF);
+  EraseRegister();
   array_ = config_.array ? config_.array : std::make_shared<MemoryPageArray>();
   config_.array.reset();
   if (!array_->IsNew()) return;  // a stored device: its marks are in its pages
@@ -62,7 +62,7 @@ void NandChip::PowerSet(bool on) {
   powered_ = on;
   // The data register and every operation in progress are lost; stored pages
   // stay.
-  reg_.fill(0xFF);
+  EraseRegister();
   array_data_valid_ = false;
   resume_possible_ = false;
   phase_ = Phase::kIdle;
@@ -171,8 +171,9 @@ bool NandChip::DecodeFull(std::uint32_t& column, std::uint32_t& block, std::uint
 void NandChip::LoadPageForRead(std::uint32_t block, std::uint32_t page) {
   if (const std::uint8_t* held = array_->Page(RowKey(block, page))) {
     std::copy(held, held + nanddev::kPageBytes, reg_.begin());
+    reg_erased_ = false;
   } else {
-    reg_.fill(0xFF);
+    EraseRegister();
   }
   // With on-die ECC on, flips of a sector up to its strength are corrected.
   std::array<unsigned, 4> sector_bits{};
@@ -196,6 +197,7 @@ void NandChip::LoadPageForRead(std::uint32_t block, std::uint32_t page) {
         continue;
       }
       reg_[f.byte] ^= f.mask;
+      reg_erased_ = false;
     }
   }
   array_data_valid_ = true;
@@ -338,7 +340,7 @@ void NandChip::ConfirmRead() {
 }
 
 void NandChip::StartProgram() {
-  reg_.fill(0xFF);
+  EraseRegister();
   array_data_valid_ = false;
   resume_possible_ = false;
   phase_ = Phase::kProgAddr;
@@ -495,6 +497,7 @@ void NandChip::DataInSlow(std::uint8_t data) {
       return;
     }
     reg_[column_++] = data;
+    reg_erased_ = false;
     OpenInWindow();
     return;
   }

@@ -123,12 +123,39 @@ class NandChip {
     if (out_next_ != out_end_) return *out_next_++;
     return DataOutSlow();
   }
-  // Whether the next data strobe moves a byte of the open window, and that
-  // strobe: for a gang strobe that reaches several devices at once.
-  bool InWindow() const { return in_next_ != in_end_; }
-  bool OutWindow() const { return out_next_ != out_end_; }
-  void WindowIn(std::uint8_t data) { *in_next_++ = data; }
-  std::uint8_t WindowOut() { return *out_next_++; }
+  // One gang strobe that reaches four devices, each in its data window:
+  // every device takes the byte (or gives its next one). False, with
+  // nothing moved, when one of them is outside its window.
+  static bool GangIn(NandChip& a, NandChip& b, NandChip& c, NandChip& d, std::uint8_t data) {
+    std::uint8_t* const pa = a.in_next_;
+    std::uint8_t* const pb = b.in_next_;
+    std::uint8_t* const pc = c.in_next_;
+    std::uint8_t* const pd = d.in_next_;
+    if (!((pa != a.in_end_) & (pb != b.in_end_) & (pc != c.in_end_) & (pd != d.in_end_))) return false;
+    a.in_next_ = pa + 1;
+    b.in_next_ = pb + 1;
+    c.in_next_ = pc + 1;
+    d.in_next_ = pd + 1;
+    *pa = data;
+    *pb = data;
+    *pc = data;
+    *pd = data;
+    return true;
+  }
+  // The four bytes in one word, device a's in the low byte.
+  static bool GangOut(NandChip& a, NandChip& b, NandChip& c, NandChip& d, std::uint32_t& bytes) {
+    std::uint8_t* const pa = a.out_next_;
+    std::uint8_t* const pb = b.out_next_;
+    std::uint8_t* const pc = c.out_next_;
+    std::uint8_t* const pd = d.out_next_;
+    if (!((pa != a.out_end_) & (pb != b.out_end_) & (pc != c.out_end_) & (pd != d.out_end_))) return false;
+    a.out_next_ = pa + 1;
+    b.out_next_ = pb + 1;
+    c.out_next_ = pc + 1;
+    d.out_next_ = pd + 1;
+    bytes = std::uint32_t{*pa} | std::uint32_t{*pb} << 8 | std::uint32_t{*pc} << 16 | std::uint32_t{*pd} << 24;
+    return true;
+  }
 
   // Inspection, for tests and the tool: the stored page (2112 bytes) or all
   // 0xFF when erased; factory marks and main data of bad blocks included.
@@ -178,6 +205,12 @@ class NandChip {
   void ConfirmErase();
   void StartAddress(Phase phase);
   void DataInSlow(std::uint8_t data);
+  // The data register all 0xFF (kept so when it is already: an erased page
+  // read after an erased page costs nothing more).
+  void EraseRegister() {
+    if (!reg_erased_) reg_.fill(0xFF);
+    reg_erased_ = true;
+  }
   // The window of page data in or out: closing it brings the column and
   // the cycle count up to date.
   void OpenOutWindow() {
@@ -235,6 +268,7 @@ class NandChip {
   bool array_data_valid_ = false;
   std::vector<std::uint8_t> addr_;
   std::array<std::uint8_t, nanddev::kPageBytes> reg_{};
+  bool reg_erased_ = false;  // reg_ is all 0xFF
   std::uint32_t column_ = 0;
   std::uint8_t* out_next_ = nullptr;
   std::uint8_t* out_end_ = nullptr;

@@ -119,42 +119,30 @@ void FpgaModel::BusViolation(const char* what, hw::BusAddr addr, int width) {
 // The usual gang strobes, four sockets on a plain route: the hot path of
 // every program, compare and blank check.
 std::uint16_t FpgaModel::GangRead4() {
-  NandChip* const d0 = route_dev_[0];
-  NandChip* const d1 = route_dev_[1];
-  NandChip* const d2 = route_dev_[2];
-  NandChip* const d3 = route_dev_[3];
+  std::uint32_t bytes = 0;
   // A device outside its data window takes the full decode.
-  if (!(d0->OutWindow() & d1->OutWindow() & d2->OutWindow() & d3->OutWindow())) return GangRead();
+  if (!NandChip::GangOut(*route_dev_[0], *route_dev_[1], *route_dev_[2], *route_dev_[3], bytes)) return GangRead();
   ++route_reads_;
-  const std::uint8_t b0 = d0->WindowOut();
-  const std::uint8_t b1 = d1->WindowOut();
-  const std::uint8_t b2 = d2->WindowOut();
-  const std::uint8_t b3 = d3->WindowOut();
-  rdata_[0] = b0;
-  rdata_[1] = b1;
-  rdata_[2] = b2;
-  rdata_[3] = b3;
+  rdata_[0] = static_cast<std::uint8_t>(bytes);
+  rdata_[1] = static_cast<std::uint8_t>(bytes >> 8);
+  rdata_[2] = static_cast<std::uint8_t>(bytes >> 16);
+  rdata_[3] = static_cast<std::uint8_t>(bytes >> 24);
+  // Byte d of x is nonzero where DUT d differs from the expected value
+  // under the mask; a compare on bits above the bus's 8 flags every DUT.
   const unsigned care = ~static_cast<unsigned>(compare_mask_) & 0xFFFFu;
-  const unsigned want = compare_;
-  return static_cast<std::uint16_t>((((b0 ^ want) & care) != 0 ? 1u : 0u) | (((b1 ^ want) & care) != 0 ? 2u : 0u) |
-                                    (((b2 ^ want) & care) != 0 ? 4u : 0u) | (((b3 ^ want) & care) != 0 ? 8u : 0u));
+  if ((compare_ & care & 0xFF00u) != 0) return 0xF;
+  const std::uint32_t x = (bytes ^ (0x01010101u * (compare_ & 0xFFu))) & (0x01010101u * (care & 0xFFu));
+  const std::uint32_t nonzero = (x | ((x & 0x7F7F7F7Fu) + 0x7F7F7F7Fu)) & 0x80808080u;
+  return static_cast<std::uint16_t>(((std::uint64_t{nonzero >> 7} * 0x204081u) >> 21) & 0xFu);
 }
 
 void FpgaModel::GangWrite4(std::uint16_t value) {
-  NandChip* const d0 = route_dev_[0];
-  NandChip* const d1 = route_dev_[1];
-  NandChip* const d2 = route_dev_[2];
-  NandChip* const d3 = route_dev_[3];
-  if (!(d0->InWindow() & d1->InWindow() & d2->InWindow() & d3->InWindow())) {
+  if (!NandChip::GangIn(*route_dev_[0], *route_dev_[1], *route_dev_[2], *route_dev_[3],
+                        static_cast<std::uint8_t>(value))) {
     GangWrite(value);
     return;
   }
   ++route_writes_;
-  const auto byte = static_cast<std::uint8_t>(value);
-  d0->WindowIn(byte);
-  d1->WindowIn(byte);
-  d2->WindowIn(byte);
-  d3->WindowIn(byte);
 }
 
 std::uint16_t FpgaModel::Read16(hw::BusAddr addr) {
