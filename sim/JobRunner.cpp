@@ -72,6 +72,7 @@ class JobRun {
   // one a block.
   void BeginPhase(const char* phase, std::uint32_t total, bool by_polls);
   void PhaseDone(std::uint32_t done);
+  void EndPhase();
   std::uint32_t SelectedCount(int kind) const;
   // One call of the module as the host makes it, recorded as a step of the
   // set under way; true when it returned ALG_OK.
@@ -174,12 +175,17 @@ void JobRun::BeginPhase(const char* phase, std::uint32_t total, bool by_polls) {
   phase_by_polls_ = by_polls;
   phase_total_ = total;
   phase_done_ = 0;
-  if (spec_.phase_progress) spec_.phase_progress(phase_, 0, phase_total_);
+  if (spec_.phase_progress) spec_.phase_progress(phase_, 0, phase_total_, false);
+}
+
+void JobRun::EndPhase() {
+  if (spec_.phase_progress && phase_ != nullptr) spec_.phase_progress(phase_, phase_done_, phase_total_, true);
+  phase_ = nullptr;
 }
 
 void JobRun::PhaseDone(std::uint32_t done) {
   phase_done_ = std::min(done, phase_total_);
-  if (spec_.phase_progress) spec_.phase_progress(phase_, phase_done_, phase_total_);
+  if (spec_.phase_progress) spec_.phase_progress(phase_, phase_done_, phase_total_, false);
 }
 
 std::uint32_t JobRun::SelectedCount(int kind) const {
@@ -332,13 +338,17 @@ bool JobRun::Ranges(const char* name, std::uint32_t op, std::uint32_t first, std
     info.num_blks = n;
     const bool ok = Step(name, op, [&] { return (paged_->*fn)(info); });
     if (keep) cur_->read_data.insert(cur_->read_data.end(), buf.begin(), buf.end());
-    done += n;
-    if (spec_.phase_progress) PhaseDone(done);
     if (spec_.progress) {
       spec_.progress(std::string(name) + " blocks " + std::to_string(start) + " to " + std::to_string(start + n - 1));
     }
-    if (!ok || raised_ || host_.TakingPartMask() == 0) return false;
+    done += n;
+    if (spec_.phase_progress) PhaseDone(done);
+    if (!ok || raised_ || host_.TakingPartMask() == 0) {
+      EndPhase();
+      return false;
+    }
   }
+  EndPhase();
   return true;
 }
 
@@ -378,12 +388,18 @@ bool JobRun::RunOperation(JobSpec::Op op) {
   switch (op) {
     case JobSpec::Op::kIdCheck:
       return Step("IDCheck", kHostOpNone, [&] { return flash_->IDCheck(); });
-    case JobSpec::Op::kErase:
+    case JobSpec::Op::kErase: {
       BeginPhase("erase", SelectedCount(0), true);
-      return Step("Erase", kHostOpErase, [&] { return flash_->Erase(); });
-    case JobSpec::Op::kBlank:
+      const bool ok = Step("Erase", kHostOpErase, [&] { return flash_->Erase(); });
+      EndPhase();
+      return ok;
+    }
+    case JobSpec::Op::kBlank: {
       BeginPhase("blank check", SelectedCount(1), true);
-      return Step("BlankCheck", BLANK_CHECK, [&] { return flash_->BlankCheck(); });
+      const bool ok = Step("BlankCheck", BLANK_CHECK, [&] { return flash_->BlankCheck(); });
+      EndPhase();
+      return ok;
+    }
     case JobSpec::Op::kProgram:
       return Ranges("Program", PROGRAM, 0, DataBlocks(), false, &AlgImagePaging::Program);
     case JobSpec::Op::kVerify:

@@ -49,8 +49,9 @@ struct JobSpec {
   // Called with a short text after each host range (progress display).
   std::function<void(const std::string&)> progress;
   // Called as the job goes: the phase under way ("erase", "blank check",
-  // "program", "verify", "read") with the blocks done of its total.
-  std::function<void(const char* phase, std::uint32_t done, std::uint32_t total)> phase_progress;
+  // "program", "verify", "read") with the blocks done of its total; `end`
+  // once when the phase is over.
+  std::function<void(const char* phase, std::uint32_t done, std::uint32_t total, bool end)> phase_progress;
   // Called after every call of the module; true ends the job there (the
   // host's own reason, such as a setting that cannot be read).
   std::function<bool()> host_stop;

@@ -380,6 +380,26 @@ TEST(SimprogTrust, ProgressShowsEveryPhaseWithItsTotalAndTheModuleTraceNeedsDebu
   EXPECT_TRUE(Has(r.err, "MoxAlgorithm Constructed")) << r.err;
 }
 
+TEST(SimprogTrust, OnATerminalProgressIsOneLineRewrittenInPlaceAPhase) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) to give a terminal";
+  Workspace ws;
+  simprog_test::WriteFile(ws.Path("img.bin"), simprog_test::PatternImage(0, 32));
+  std::string job = Quote(SIMPROG_PATH) + " job program --image " + Quote(ws.Path("img.bin")) + " --set " +
+                    Quote(kSkip) + " --set 'Verify After Programming=1' --progress";
+  const std::string cmd = "script -qec " + Quote(job) + " " + Quote(ws.Path("typescript")) + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string screen = Slurp(ws.Path("typescript"));
+  // Each phase ends its one line with its total; the updates before it
+  // rewrite the line (a carriage return, then clear to its end).
+  for (const char* end : {"\rsimprog: blank check 32 of 32 blocks (100%)\033[K\r\n",
+                          "\rsimprog: Program blocks 16 to 31: program 32 of 32 blocks (100%)\033[K\r\n",
+                          "\rsimprog: Verify blocks 16 to 31: verify 32 of 32 blocks (100%)\033[K\r\n"}) {
+    EXPECT_TRUE(Has(screen, end)) << screen;
+  }
+  EXPECT_TRUE(Has(screen, "\rsimprog: verify 0 of 32 blocks (0%)\033[K\rsimprog: ")) << screen;
+  EXPECT_FALSE(Has(screen, "simprog: Program blocks 0 to 15\r\n")) << screen;
+}
+
 TEST(SimprogTrust, MisspeltSettingsAreReportedAndImagesOfPartPagesArePadded) {
   Workspace ws;
   // 1.5 pages: the second page's last 1056 bytes are padding.

@@ -191,58 +191,50 @@ void RefuseJobsWithoutWork(const simprog::JobSetup& setup) {
 
 // The progress of the job on stderr: the phase, the blocks done of its
 // total and the share. On a terminal one line rewritten in place, at most
-// a few times a second; otherwise plain lines, one a host range and one a
-// tenth of an erase or blank check.
+// a few times a second, the host range it has reached at its head;
+// otherwise plain lines: one a host range, one a tenth of a phase, one at
+// its end.
 class ProgressDisplay {
  public:
   ProgressDisplay() : tty_(::isatty(STDERR_FILENO) != 0) {}
-  ~ProgressDisplay() { EndLine(); }
 
-  // A host range done: on a terminal it heads the phase line; otherwise a
-  // line of its own.
   void Range(const std::string& text) {
-    if (!tty_) {
+    if (tty_) {
+      range_ = text;
+    } else {
       std::fprintf(stderr, "simprog: %s\n", text.c_str());
-      return;
     }
-    range_ = text;
-    ranged_ = true;
   }
-  void Phase(const char* phase, std::uint32_t done, std::uint32_t total) {
+  void Phase(const char* phase, std::uint32_t done, std::uint32_t total, bool end) {
     const unsigned percent = total == 0 ? 100u : static_cast<unsigned>(std::uint64_t{done} * 100 / total);
     char line[160];
     std::snprintf(line, sizeof line, "%s %u of %u blocks (%u%%)", phase, done, total, percent);
-    const std::string text = ranged_ ? range_ + ": " + line : std::string(line);
     const bool new_phase = phase != phase_;
-    const bool last = done == total;
+    if (new_phase) {
+      range_.clear();
+      tenth_ = percent / 10;
+    }
+    phase_ = phase;
     const auto now = std::chrono::steady_clock::now();
     if (tty_) {
-      if (new_phase) EndLine();
-      if (!(new_phase || last || ranged_) && now - shown_ < std::chrono::milliseconds(250)) return;
-      std::fprintf(stderr, "\rsimprog: %s\033[K", text.c_str());
-      open_ = true;
-      if (last) EndLine();
+      if (!(new_phase || end) && now - shown_ < std::chrono::milliseconds(250)) return;
+      const std::string text = range_.empty() ? std::string(line) : range_ + ": " + line;
+      std::fprintf(stderr, "\rsimprog: %s\033[K%s", text.c_str(), end ? "\n" : "");
     } else {
-      const unsigned tenth = percent / 10;
-      if (!(new_phase || last || tenth != tenth_)) return;
-      std::fprintf(stderr, "simprog: %s\n", text.c_str());
-      tenth_ = tenth;
+      if (!(new_phase || end || percent / 10 != tenth_) || line == last_) return;
+      std::fprintf(stderr, "simprog: %s\n", line);
+      tenth_ = percent / 10;
+      last_ = line;
     }
     std::fflush(stderr);
     shown_ = now;
-    phase_ = phase;
-    ranged_ = false;
+    if (end) phase_ = nullptr;
   }
 
  private:
-  void EndLine() {
-    if (open_) std::fputc('\n', stderr);
-    open_ = false;
-  }
   bool tty_;
-  bool open_ = false;
-  bool ranged_ = false;
   std::string range_;
+  std::string last_;  // the last plain line
   const char* phase_ = nullptr;
   unsigned tenth_ = 0;
   std::chrono::steady_clock::time_point shown_{};
@@ -276,8 +268,8 @@ sim::JobSpec MakeJobSpec(const simprog::JobSetup& setup, std::vector<std::string
   }
   if (progress) {
     job_spec.progress = [progress](const std::string& text) { progress->Range(text); };
-    job_spec.phase_progress = [progress](const char* phase, std::uint32_t done, std::uint32_t total) {
-      progress->Phase(phase, done, total);
+    job_spec.phase_progress = [progress](const char* phase, std::uint32_t done, std::uint32_t total, bool end) {
+      progress->Phase(phase, done, total, end);
     };
   }
   return job_spec;

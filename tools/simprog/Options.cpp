@@ -294,7 +294,7 @@ void AddJobOptions(CLI::App& app, JobArgs& a) {
   one(app.add_option("--nop", a.nop, "N, partial programs allowed per page between erases (default 4)"));
   one(app.add_option("--empty", a.empty, "N, socket N has no device (repeatable)"));
   one(app.add_option("--fresh", a.fresh,
-                     "N, socket N starts from a fresh device, which replaces the stored one (repeatable)"));
+                     "N, socket N starts from a fresh device, which replaces the stored one when the job saves (repeatable)"));
   one(app.add_option("--devices", a.devices, "DIR, where the devices are kept between jobs (repeatable)"));
   one(app.add_option("--out", a.out, "DIR, where the event log, read data and result are written"));
   one(app.add_option("--blocks", a.blocks, "A-B, the blocks a read job reads (default the whole device)"));
