@@ -29,6 +29,10 @@ const std::filesystem::path& StoreDir() {
   static const std::filesystem::path dir = [] {
     std::string tmpl = (std::filesystem::temp_directory_path() / "store-fuzz-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(StoreDir(), ec);
+    });
     return std::filesystem::path(tmpl);
   }();
   return dir;

@@ -25,6 +25,7 @@ const std::string& SettingsPath() {
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) std::abort();
     ::close(fd);
+    std::atexit([] { ::unlink(SettingsPath().c_str()); });
     return tmpl;
   }();
   return path;

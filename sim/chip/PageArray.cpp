@@ -148,16 +148,6 @@ bool FilePageArray::WriteAll(const std::uint8_t* bytes, std::size_t n, std::uint
     if (w <= 0) {
       if (w == 0) errno = EIO;
       Fail("cannot write");
-      // A block cut short past the old end goes: the file keeps whole
-      // blocks (inside the file the block stays partly written, as a real
-      // device's would).
-      if (at + put > size_) {
-        const int saved = errno;
-        if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0) {
-          // the first error is the one reported
-        }
-        errno = saved;
-      }
       return false;
     }
     put += static_cast<std::size_t>(w);
@@ -188,7 +178,17 @@ void FilePageArray::WriteBack(Slot& slot) {
     std::memset(slot.bytes.get(), 0xFF, kBlockBytes);
     slot.filled = true;
   }
+  // The file grows to take the block before its bytes go in, so that it
+  // always ends at a block's end, whenever the job stops (a block cut
+  // short stays partly written, as a real device's would).
   const std::uint64_t gap = size_;
+  if (at + kBlockBytes > size_) {
+    if (::ftruncate(fd_, static_cast<off_t>(at + kBlockBytes)) != 0) {
+      Fail("cannot write");
+      return;
+    }
+    size_ = at + kBlockBytes;
+  }
   if (!WriteAll(slot.bytes.get(), kBlockBytes, at)) return;
   slot.on_file = true;
   // The blocks between the old end and this one are erased: a hole, or
