@@ -67,6 +67,13 @@ class JobRun {
 
   void SetUpImage();
   void SetJobType();
+  // Progress: the phase under way and its total. Program, verify and read
+  // count the host ranges done; erase and blank check the module's polls,
+  // one a block.
+  void BeginPhase(const char* phase, std::uint32_t total, bool by_polls);
+  void PhaseDone(std::uint32_t done);
+  void EndPhase();
+  std::uint32_t SelectedCount(int kind) const;
   // One call of the module as the host makes it, recorded as a step of the
   // set under way; true when it returned ALG_OK.
   template <class Fn>
@@ -96,6 +103,12 @@ class JobRun {
   // The result of the device set under way (Initialize counts to the first).
   JobResult* cur_ = nullptr;
   bool raised_ = false;
+  bool host_stopped_ = false;
+  bool verify_after_ = false;
+  const char* phase_ = nullptr;
+  std::uint32_t phase_total_ = 0;
+  std::uint32_t phase_done_ = 0;
+  bool phase_by_polls_ = false;  // erase and blank check: a block a poll
   std::uint32_t image_blocks_ = 0;
   bool sparse_ = false;
   // The blocks a read job reads.
@@ -116,6 +129,8 @@ class JobRun {
   std::vector<std::size_t> log_start_;
   std::vector<std::uint64_t> set_nanos_;
   std::vector<OpFailures> set_records_;
+  std::vector<std::uint8_t> range_buf_;
+  std::uint64_t job_start_ns_ = 0;
 };
 
 void JobRun::ConfigureHost() {
@@ -137,11 +152,50 @@ void JobRun::ConfigureHost() {
     for (int kind : {0, 1}) host_.SelectBlocks(kind, first, last - first + 1, false);
   }
   SetJobType();
+  // The host's own setting, read once before the job starts.
+  for (JobSpec::Op op : spec_.ops) {
+    if (op == JobSpec::Op::kProgramJob) {
+      std::uint32_t value = 0;
+      verify_after_ = host_.SFValueGet("Verify After Programming", &value) != 0 && value == 1;
+    }
+  }
+  if (spec_.phase_progress) {
+    host_.SetPollHook([this] {
+      if (phase_ == nullptr || !phase_by_polls_) return;
+      // Polls past the selection: the module works on the whole device.
+      if (phase_done_ == phase_total_ && phase_total_ < kImageBlocks) phase_total_ = kImageBlocks;
+      if (phase_done_ < phase_total_) PhaseDone(phase_done_ + 1);
+    });
+  }
   if (spec_.before_job && prog_.Fpga() != nullptr) spec_.before_job(*prog_.Fpga());
 }
 
+void JobRun::BeginPhase(const char* phase, std::uint32_t total, bool by_polls) {
+  phase_ = phase;
+  phase_by_polls_ = by_polls;
+  phase_total_ = total;
+  phase_done_ = 0;
+  if (spec_.phase_progress) spec_.phase_progress(phase_, 0, phase_total_, false);
+}
+
+void JobRun::EndPhase() {
+  if (spec_.phase_progress && phase_ != nullptr) spec_.phase_progress(phase_, phase_done_, phase_total_, true);
+  phase_ = nullptr;
+}
+
+void JobRun::PhaseDone(std::uint32_t done) {
+  phase_done_ = std::min(done, phase_total_);
+  if (spec_.phase_progress) spec_.phase_progress(phase_, phase_done_, phase_total_, false);
+}
+
+std::uint32_t JobRun::SelectedCount(int kind) const {
+  std::uint32_t n = 0;
+  for (std::uint32_t b = 0; b < kImageBlocks; ++b) n += host_.Selected(kind, b) ? 1 : 0;
+  return n;
+}
+
 void JobRun::SetUpImage() {
-  sparse_ = !spec_.image_at.empty();
+  sparse_ = !spec_.image_at.empty() || spec_.image_files_placed;
   if (sparse_) {
     image_blocks_ = kImageBlocks;
     const std::uint64_t image_bytes = std::uint64_t{kImageBlocks} * kBlockBytes;
@@ -152,6 +206,13 @@ void JobRun::SetUpImage() {
     for (const auto& [block, bytes] : spec_.image_at) {
       placed_end = std::max(placed_end, std::uint64_t{block} * kBlockBytes + bytes.size());
     }
+    for (const auto& f : spec_.image_files) {
+      placed_end = std::max(placed_end, std::uint64_t{f.block} * kBlockBytes + f.size);
+      const auto touched = static_cast<std::uint32_t>((f.size + kBlockBytes - 1) / kBlockBytes);
+      host_.SelectBlocks(0, f.block, touched, true);
+      host_.SelectBlocks(1, f.block, touched, true);
+      host_.AddImageFile(std::uint64_t{f.block} * kBlockBytes, f.path, f.size);
+    }
     host_.SetImageSizeText(spec_.image_size.value_or(placed_end));
     for (const auto& [block, bytes] : spec_.image_at) {
       const auto touched = static_cast<std::uint32_t>((bytes.size() + kBlockBytes - 1) / kBlockBytes);
@@ -159,6 +220,14 @@ void JobRun::SetUpImage() {
       host_.SelectBlocks(1, block, touched, true);
       host_.AddImagePiece(std::uint64_t{block} * kBlockBytes, bytes);
     }
+  } else if (!spec_.image_files.empty()) {
+    const auto& f = spec_.image_files.front();
+    image_blocks_ = static_cast<std::uint32_t>((f.size + kBlockBytes - 1) / kBlockBytes);
+    host_.SetImageServedSize(static_cast<std::uint32_t>(image_blocks_ * kBlockBytes));
+    host_.SetImageSizeText(spec_.image_size.value_or(f.size));
+    host_.AddImageFile(0, f.path, f.size);
+    host_.SelectBlocks(0, 0, image_blocks_, true);
+    host_.SelectBlocks(1, 0, image_blocks_, true);
   } else if (!spec_.image.empty()) {
     image_blocks_ = static_cast<std::uint32_t>((spec_.image.size() + kBlockBytes - 1) / kBlockBytes);
     host_.SetImage(spec_.image);
@@ -198,6 +267,10 @@ template <class Fn>
 bool JobRun::Step(const char* name, std::uint32_t op, Fn fn) {
   SimHost::CallResult r = host_.Call(op, fn);
   cur_->steps.push_back({name, r});
+  if (spec_.host_stop && !host_stopped_ && spec_.host_stop()) {
+    host_stopped_ = true;
+    cur_->host_stopped = true;
+  }
   if (r.exception && !raised_) {
     cur_->exception = r.error;
     raised_ = true;
@@ -210,7 +283,7 @@ bool JobRun::Step(const char* name, std::uint32_t op, Fn fn) {
       }
     }
   }
-  return !r.exception && r.result == ALG_OK;
+  return !r.exception && r.result == ALG_OK && !host_stopped_;
 }
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> JobRun::PlanRanges(std::uint32_t first, std::uint32_t count,
@@ -237,12 +310,20 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> JobRun::PlanRanges(std::uin
 bool JobRun::Ranges(const char* name, std::uint32_t op, std::uint32_t first, std::uint32_t count, bool keep,
                     int (AlgImagePaging::*fn)(ImagePageInfo&)) {
   if (paged_ == nullptr) return false;
-  for (const auto& [start, n] : PlanRanges(first, count, keep)) {
+  const auto plan = PlanRanges(first, count, keep);
+  std::uint32_t total = 0;
+  for (const auto& range : plan) total += range.second;
+  const char* phase = op == PROGRAM ? "program" : (op == kHostOpRead ? "read" : "verify");
+  BeginPhase(phase, total, false);
+  std::uint32_t done = 0;
+  for (const auto& [start, n] : plan) {
     const std::uint64_t size = kBlockBytes * n;
     const bool data_op = op == PROGRAM || op == VERIFY || op == PROG_VERIFY;
     const bool stream_range = streamed_ && data_op;
     if (data_op) ++(stream_range ? cur_->streamed_ranges : cur_->plain_ranges);
-    std::vector<std::uint8_t> buf(stream_range ? 0 : size, 0xFF);
+    // One buffer for every range, as the host keeps its page buffer.
+    std::vector<std::uint8_t>& buf = range_buf_;
+    buf.assign(stream_range ? 0 : size, 0xFF);
     ImagePageInfo info;
     if (stream_range) {
       info.xfer_kind = IMAGE_XFER_STREAMED;
@@ -260,26 +341,36 @@ bool JobRun::Ranges(const char* name, std::uint32_t op, std::uint32_t first, std
     if (spec_.progress) {
       spec_.progress(std::string(name) + " blocks " + std::to_string(start) + " to " + std::to_string(start + n - 1));
     }
-    if (!ok || raised_ || host_.TakingPartMask() == 0) return false;
+    done += n;
+    if (spec_.phase_progress) PhaseDone(done);
+    if (!ok || raised_ || host_.TakingPartMask() == 0) {
+      EndPhase();
+      return false;
+    }
   }
+  EndPhase();
   return true;
 }
 
 std::uint32_t JobRun::DataBlocks() const { return image_blocks_ == 0 ? 0 : kImageBlocks; }
 
-bool JobRun::VerifyAfterProgramming() {
-  std::uint32_t value = 0;
-  return host_.SFValueGet("Verify After Programming", &value) != 0 && value == 1;
-}
+bool JobRun::VerifyAfterProgramming() { return verify_after_; }
 
 void JobRun::LoadAndInitialize() {
   cur_ = &results_.front();
   op_failures_ = &set_failures_.front();
+  // The host's own reason to end the job may already stand (a setting it
+  // read while it set the job up).
+  if (spec_.host_stop && spec_.host_stop()) {
+    host_stopped_ = true;
+    cur_->host_stopped = true;
+  }
   alg_ = prog_.Load();
   loaded_ = alg_ != nullptr;
   flash_ = dynamic_cast<FlashAlg*>(alg_);
   paged_ = dynamic_cast<AlgImagePaging*>(alg_);
-  initialized_ = flash_ != nullptr && Step("Initialize", kHostOpNone, [&] { return alg_->Initialize(); });
+  initialized_ = flash_ != nullptr && !host_stopped_ &&
+                 Step("Initialize", kHostOpNone, [&] { return alg_->Initialize(); });
   if (initialized_ && paged_ != nullptr) {
     // The host asks whether the module takes streamed ranges.
     bool yes = false;
@@ -297,10 +388,18 @@ bool JobRun::RunOperation(JobSpec::Op op) {
   switch (op) {
     case JobSpec::Op::kIdCheck:
       return Step("IDCheck", kHostOpNone, [&] { return flash_->IDCheck(); });
-    case JobSpec::Op::kErase:
-      return Step("Erase", kHostOpErase, [&] { return flash_->Erase(); });
-    case JobSpec::Op::kBlank:
-      return Step("BlankCheck", BLANK_CHECK, [&] { return flash_->BlankCheck(); });
+    case JobSpec::Op::kErase: {
+      BeginPhase("erase", SelectedCount(0), true);
+      const bool ok = Step("Erase", kHostOpErase, [&] { return flash_->Erase(); });
+      EndPhase();
+      return ok;
+    }
+    case JobSpec::Op::kBlank: {
+      BeginPhase("blank check", SelectedCount(1), true);
+      const bool ok = Step("BlankCheck", BLANK_CHECK, [&] { return flash_->BlankCheck(); });
+      EndPhase();
+      return ok;
+    }
     case JobSpec::Op::kProgram:
       return Ranges("Program", PROGRAM, 0, DataBlocks(), false, &AlgImagePaging::Program);
     case JobSpec::Op::kVerify:
@@ -308,9 +407,8 @@ bool JobRun::RunOperation(JobSpec::Op op) {
     case JobSpec::Op::kRead:
       return Ranges("Read", kHostOpRead, read_first_, read_count_, true, &AlgImagePaging::Read);
     case JobSpec::Op::kProgramJob: {
-      bool ok = Step("Erase", kHostOpErase, [&] { return flash_->Erase(); }) && host_.TakingPartMask() != 0 &&
-                Step("BlankCheck", BLANK_CHECK, [&] { return flash_->BlankCheck(); }) &&
-                host_.TakingPartMask() != 0 &&
+      bool ok = RunOperation(JobSpec::Op::kErase) && host_.TakingPartMask() != 0 &&
+                RunOperation(JobSpec::Op::kBlank) && host_.TakingPartMask() != 0 &&
                 Ranges("Program", PROGRAM, 0, DataBlocks(), false, &AlgImagePaging::Program);
       if (ok && VerifyAfterProgramming()) {
         ok = Ranges("Verify", PROG_VERIFY, 0, DataBlocks(), false, &AlgImagePaging::Verify);
@@ -334,7 +432,7 @@ void JobRun::SkipSet(std::size_t k) {
 void JobRun::RunSet(std::size_t k) {
   cur_ = &results_[k];
   op_failures_ = &set_failures_[k];
-  if (!initialized_ || raised_) {
+  if (!initialized_ || raised_ || host_stopped_) {
     SkipSet(k);
     return;
   }
@@ -347,12 +445,16 @@ void JobRun::RunSet(std::size_t k) {
   if (spec_.before_set && prog_.Fpga() != nullptr) spec_.before_set(*prog_.Fpga(), k);
   if (Step("PowerUp", kHostOpNone, [&] { return alg_->PowerUp(); })) {
     for (JobSpec::Op op : spec_.ops) {
-      if (!RunOperation(op) || raised_ || host_.TakingPartMask() == 0) break;
+      if (!RunOperation(op) || raised_ || host_stopped_ || host_.TakingPartMask() == 0) break;
     }
   }
   // The supplies go off whatever happened after they came on.
   Step("PowerDown", kHostOpNone, [&] { return alg_->PowerDown(); });
-  if (FpgaModel* fpga = prog_.Fpga()) set_nanos_[k] = fpga->DatasheetNanos();
+  if (FpgaModel* fpga = prog_.Fpga()) {
+    set_nanos_[k] = fpga->DatasheetNanos();
+    results_[k].job_nanos = fpga->JobNanos() - job_start_ns_;
+    job_start_ns_ = fpga->JobNanos();
+  }
   for (int d = 0; d < MAX_SOCKET_NUM; ++d) set_records_[k][static_cast<std::size_t>(d)] = host_.FailureOf(d);
   if (spec_.after_set && prog_.Fpga() != nullptr) spec_.after_set(*prog_.Fpga(), k);
 }
@@ -363,7 +465,10 @@ void JobRun::UnloadAndReport() {
   for (std::size_t k = 0; k < set_count_; ++k) ReportSet(k, unloaded);
   // A single set's time counts to the end of the job, as before.
   if (set_count_ == 1) {
-    if (FpgaModel* fpga = prog_.Fpga()) results_.front().device_nanos = fpga->DatasheetNanos();
+    if (FpgaModel* fpga = prog_.Fpga()) {
+      results_.front().device_nanos = fpga->DatasheetNanos();
+      results_.front().job_nanos = fpga->JobNanos();
+    }
   }
 }
 

@@ -48,6 +48,13 @@ struct JobSpec {
   int read_dut = -1;
   // Called with a short text after each host range (progress display).
   std::function<void(const std::string&)> progress;
+  // Called as the job goes: the phase under way ("erase", "blank check",
+  // "program", "verify", "read") with the blocks done of its total; `end`
+  // once when the phase is over.
+  std::function<void(const char* phase, std::uint32_t done, std::uint32_t total, bool end)> phase_progress;
+  // Called after every call of the module; true ends the job there (the
+  // host's own reason, such as a setting that cannot be read).
+  std::function<bool()> host_stop;
   // Called on the programmer's FPGA model before the job starts (to load
   // stored devices) and after it ended (to store them).
   std::function<void(FpgaModel&)> before_job;
@@ -67,6 +74,17 @@ struct JobSpec {
   // image is then kImageBlocks blocks long, bytes no file covers read 0xFF,
   // and program and verify send the blocks selected for data.
   std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> image_at;
+  // Image files, read as the host serves them (never held whole): the
+  // first `size` bytes of `path` at image block `block`. Without image_at
+  // and with image_files_placed false, the one file at block 0 is the image
+  // as `image` would be; otherwise they are placed as image_at places.
+  struct ImageFile {
+    std::uint32_t block = 0;
+    std::string path;
+    std::uint64_t size = 0;
+  };
+  std::vector<ImageFile> image_files;
+  bool image_files_placed = false;
   // Blocks put into and then taken out of the data selection before the
   // job starts (first, last); the erase selection starts as it.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> select;
@@ -97,7 +115,13 @@ struct JobResult {
   std::optional<HostError> exception;  // the raise that ended the job
   std::array<Socket, MAX_SOCKET_NUM> sockets{};
   std::vector<std::string> event_log;
+  // The devices' own datasheet time, and the time the job takes on a real
+  // programmer (the CPU's bus cycles at the FPGA bank's cycle time, the
+  // devices' operations overlapping them).
   std::uint64_t device_nanos = 0;
+  std::uint64_t job_nanos = 0;
+  // The job ended on the host's own stop (host_stop).
+  bool host_stopped = false;
   // A read job's bytes, the blocks read in order.
   std::vector<std::uint8_t> read_data;
   // Program and verify ranges the host sent streamed (the range, no image

@@ -19,15 +19,15 @@ std::string Hex(unsigned v) {
   return buf;
 }
 
-bool AllErased(const std::uint8_t* p, std::size_t n) {
-  return std::all_of(p, p + n, [](std::uint8_t b) { return b == 0xFF; });
-}
 }  // namespace
 
 NandChip::NandChip(int dut, const NandChipConfig& config, const NandBusyTicks& ticks,
                        const std::uint64_t* clock, Report report)
     : dut_(dut), config_(config), ticks_(ticks), clock_(clock), report_(std::move(report)) {
-  reg_.fill(0xFF);
+  EraseRegister();
+  array_ = config_.array ? config_.array : std::make_shared<MemoryPageArray>();
+  config_.array.reset();
+  if (!array_->IsNew()) return;  // a stored device: its marks are in its pages
   // Factory bad blocks: main data as configured, the mark byte 0x00 on the
   // mark pages (spare byte 0 unless the block's mark sits elsewhere).
   for (std::uint32_t block : config_.factory_bad) {
@@ -57,11 +57,12 @@ void NandChip::Warning(const std::string& text) {
 }
 
 void NandChip::PowerSet(bool on) {
+  CloseWindow();
   if (on == powered_) return;
   powered_ = on;
   // The data register and every operation in progress are lost; stored pages
   // stay.
-  reg_.fill(0xFF);
+  EraseRegister();
   array_data_valid_ = false;
   resume_possible_ = false;
   phase_ = Phase::kIdle;
@@ -81,12 +82,14 @@ void NandChip::Settle() {
 }
 
 bool NandChip::Busy() {
+  CloseWindow();
   if (!powered_) return true;
   Settle();
   return pending_ != Pending::kNone;
 }
 
 std::uint8_t NandChip::StatusByte() {
+  CloseWindow();
   if (!powered_) return 0x00;
   if (Busy()) return kStatusBusy;
   return static_cast<std::uint8_t>(kStatusReady | (fail_ ? kStatusFail : 0) | (ecc_rewrite_ ? 0x08 : 0));
@@ -101,6 +104,7 @@ void NandChip::StartBusy(Pending op, std::uint64_t ticks, std::uint64_t datashee
   pending_ = op;
   busy_until_ = ticks == kForever ? kForever : *clock_ + ticks;
   datasheet_ns_ += datasheet_ns;
+  ready_ns_ = (job_ns_ != nullptr ? *job_ns_ : 0) + datasheet_ns;
 }
 
 bool NandChip::StuckFor(NandFaults::BusyOp op, std::uint32_t block, std::uint32_t page) const {
@@ -114,6 +118,8 @@ void NandChip::Complete() {
   Pending op = pending_;
   pending_ = Pending::kNone;
   busy_until_ = 0;
+  // Whoever sees the device ready has waited for it.
+  if (job_ns_ != nullptr && *job_ns_ < ready_ns_) *job_ns_ = ready_ns_;
   switch (op) {
     case Pending::kRead:
       LoadPageForRead(op_block_, op_page_);
@@ -163,11 +169,11 @@ bool NandChip::DecodeFull(std::uint32_t& column, std::uint32_t& block, std::uint
 }
 
 void NandChip::LoadPageForRead(std::uint32_t block, std::uint32_t page) {
-  auto it = pages_.find(RowKey(block, page));
-  if (it == pages_.end()) {
-    reg_.fill(0xFF);
+  if (const std::uint8_t* held = array_->Page(RowKey(block, page))) {
+    std::copy(held, held + nanddev::kPageBytes, reg_.begin());
+    reg_erased_ = false;
   } else {
-    std::copy(it->second.begin(), it->second.end(), reg_.begin());
+    EraseRegister();
   }
   // With on-die ECC on, flips of a sector up to its strength are corrected.
   std::array<unsigned, 4> sector_bits{};
@@ -191,6 +197,7 @@ void NandChip::LoadPageForRead(std::uint32_t block, std::uint32_t page) {
         continue;
       }
       reg_[f.byte] ^= f.mask;
+      reg_erased_ = false;
     }
   }
   array_data_valid_ = true;
@@ -222,8 +229,13 @@ void NandChip::FinishProgram() {
   fail_ = fails;
   if (fails && !config_.failed_program_changes_page) return;
 
-  std::vector<std::uint8_t> page = PageContents(op_block_, op_page_);
-  for (std::size_t i = 0; i < nanddev::kPageBytes; ++i) page[i] &= reg_[i];
+  std::vector<std::uint8_t>& page = work_;
+  page.resize(nanddev::kPageBytes);
+  if (const std::uint8_t* held = array_->Page(key)) {
+    for (std::size_t i = 0; i < nanddev::kPageBytes; ++i) page[i] = static_cast<std::uint8_t>(held[i] & reg_[i]);
+  } else {
+    std::copy(reg_.begin(), reg_.end(), page.begin());
+  }
   for (const auto& f : config_.faults.flips) {
     if (f.stored && f.block == op_block_ && f.page == op_page_ && f.byte < nanddev::kPageBytes) {
       page[f.byte] ^= f.mask;
@@ -232,7 +244,7 @@ void NandChip::FinishProgram() {
   if (OnDieEccOn() && !fails) {
     for (std::uint32_t k = 0; k < 4; ++k) OnDieParity(page, k, page.data() + nanddev::kPageMainBytes + 16 * k + 8);
   }
-  StorePage(op_block_, op_page_, page);
+  array_->Write(key, page.data());
 }
 
 void NandChip::FinishErase() {
@@ -242,13 +254,12 @@ void NandChip::FinishErase() {
   fail_ = fails;
   if (fails && !config_.failed_erase_changes_block) return;
   const std::uint32_t first = RowKey(op_block_, 0);
-  pages_.erase(pages_.lower_bound(first), pages_.lower_bound(first + nanddev::kPagesPerBlock));
-  program_counts_.erase(program_counts_.lower_bound(first),
-                        program_counts_.lower_bound(first + nanddev::kPagesPerBlock));
-  highest_page_.erase(op_block_);
+  array_->EraseBlock(op_block_);
+  for (std::uint32_t p = 0; p < nanddev::kPagesPerBlock; ++p) array_->SetPrograms(first + p, 0);
 }
 
 void NandChip::CommandCycle(std::uint8_t command) {
+  CloseWindow();
   if (!powered_) return;
   Settle();
   CountCycle();
@@ -329,7 +340,7 @@ void NandChip::ConfirmRead() {
 }
 
 void NandChip::StartProgram() {
-  reg_.fill(0xFF);
+  EraseRegister();
   array_data_valid_ = false;
   resume_possible_ = false;
   phase_ = Phase::kProgAddr;
@@ -360,24 +371,30 @@ void NandChip::ConfirmProgram() {
 // the block.
 void NandChip::CheckProgramLimits(std::uint32_t block, std::uint32_t page) {
   const std::uint32_t key = RowKey(block, page);
-  unsigned& count = program_counts_[key];
-  ++count;
+  // The highest page programmed in the block before this one.
+  std::optional<std::uint32_t> highest;
+  for (std::uint32_t p = nanddev::kPagesPerBlock; p-- > 0;) {
+    if (array_->Programs(RowKey(block, p)) != 0) {
+      highest = p;
+      break;
+    }
+  }
+  const unsigned count = array_->Programs(key) + 1u;
+  array_->SetPrograms(key, static_cast<std::uint8_t>(std::min(count, 255u)));
   if (count > config_.partial_program_limit) {
     Violation("block " + std::to_string(block) + " page " + std::to_string(page) +
               " programmed " + std::to_string(count) + " times since its erase (limit " +
               std::to_string(config_.partial_program_limit) + ")");
   }
-  auto high = highest_page_.find(block);
-  if (high != highest_page_.end() && page < high->second) {
+  if (highest && page < *highest) {
     std::string text = "block " + std::to_string(block) + " page " + std::to_string(page) +
-                       " programmed below page " + std::to_string(high->second);
+                       " programmed below page " + std::to_string(*highest);
     if (config_.out_of_order_is_error) {
       Violation(text);
     } else {
       Warning(text);
     }
   }
-  if (high == highest_page_.end() || page > high->second) highest_page_[block] = page;
 }
 
 void NandChip::ConfirmErase() {
@@ -409,6 +426,7 @@ void NandChip::StartAddress(Phase phase) {
 }
 
 void NandChip::AddressCycle(std::uint8_t address) {
+  CloseWindow();
   if (!powered_) return;
   Settle();
   CountCycle();
@@ -464,6 +482,7 @@ void NandChip::AddressCycle(std::uint8_t address) {
 }
 
 void NandChip::DataInSlow(std::uint8_t data) {
+  CloseWindow();
   if (!powered_) return;
   Settle();
   CountCycle();
@@ -478,6 +497,8 @@ void NandChip::DataInSlow(std::uint8_t data) {
       return;
     }
     reg_[column_++] = data;
+    reg_erased_ = false;
+    OpenInWindow();
     return;
   }
   if (phase_ == Phase::kSetFeatData) {
@@ -492,6 +513,7 @@ void NandChip::DataInSlow(std::uint8_t data) {
 }
 
 std::uint8_t NandChip::DataOutSlow() {
+  CloseWindow();
   if (!powered_) return 0x00;
   Settle();
   CountCycle();
@@ -531,37 +553,46 @@ std::uint8_t NandChip::DataOutSlow() {
     Violation("data output past the end of the page");
     return 0xFF;
   }
-  return reg_[column_++];
+  const std::uint8_t b = reg_[column_++];
+  OpenOutWindow();
+  return b;
 }
 
 const std::array<std::uint8_t, 4>& NandChip::Features(std::uint8_t address) {
+  CloseWindow();
   return features_[address];
 }
 
 std::vector<std::uint8_t> NandChip::PageContents(std::uint32_t block, std::uint32_t page) const {
-  auto it = pages_.find(RowKey(block, page));
-  if (it == pages_.end()) return std::vector<std::uint8_t>(nanddev::kPageBytes, 0xFF);
-  return it->second;
+  if (block >= nanddev::kBlocks || page >= nanddev::kPagesPerBlock) {
+    return std::vector<std::uint8_t>(nanddev::kPageBytes, 0xFF);
+  }
+  const std::uint8_t* held = array_->Page(RowKey(block, page));
+  if (held == nullptr) return std::vector<std::uint8_t>(nanddev::kPageBytes, 0xFF);
+  return std::vector<std::uint8_t>(held, held + nanddev::kPageBytes);
 }
 
 void NandChip::StorePage(std::uint32_t block, std::uint32_t page,
                            const std::vector<std::uint8_t>& bytes) {
   if (block >= nanddev::kBlocks || page >= nanddev::kPagesPerBlock || bytes.size() != nanddev::kPageBytes) return;
-  const std::uint32_t key = RowKey(block, page);
-  if (AllErased(bytes.data(), bytes.size())) {
-    pages_.erase(key);
-  } else {
-    pages_[key] = bytes;
-  }
+  array_->Write(RowKey(block, page), bytes.data());
 }
 
 bool NandChip::IsStored(std::uint32_t block, std::uint32_t page) const {
-  return pages_.count(RowKey(block, page)) != 0;
+  if (block >= nanddev::kBlocks || page >= nanddev::kPagesPerBlock) return false;
+  return array_->Page(RowKey(block, page)) != nullptr;
+}
+
+std::size_t NandChip::StoredPageCount() const {
+  if (const auto* memory = dynamic_cast<const MemoryPageArray*>(array_.get())) return memory->StoredPages();
+  std::size_t n = 0;
+  for (std::uint32_t row = 0; row < PageArray::kRows; ++row) n += array_->Page(row) != nullptr ? 1 : 0;
+  return n;
 }
 
 unsigned NandChip::ProgramCount(std::uint32_t block, std::uint32_t page) const {
-  auto it = program_counts_.find(RowKey(block, page));
-  return it == program_counts_.end() ? 0 : it->second;
+  if (block >= nanddev::kBlocks || page >= nanddev::kPagesPerBlock) return 0;
+  return array_->Programs(RowKey(block, page));
 }
 
 }  // namespace sim

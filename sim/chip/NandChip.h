@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "include/DeviceGeometry.h"
+#include "sim/chip/PageArray.h"
 
 namespace sim {
 
@@ -83,6 +85,9 @@ struct NandChipConfig {
   unsigned on_die_ecc_bits = 4;
   unsigned on_die_ecc_rewrite = 3;
   NandFaults faults;
+  // Where the device's pages are kept (a stored device's file); null: in
+  // memory. A new array gets the factory marks when the device is made.
+  std::shared_ptr<PageArray> array;
 };
 
 class NandChip {
@@ -102,24 +107,54 @@ class NandChip {
   // Bus strobes from the FPGA (only on a powered, present device).
   void CommandCycle(std::uint8_t command);
   void AddressCycle(std::uint8_t address);
-  // Data in and out; the common case (page data while ready) inline.
+  // Data in and out. Page data moves through the data register's window:
+  // once a strobe of the full decode has found the device in a page's data
+  // phase (reading while ready, or taking program data), the next strobes
+  // each move one byte of the register until another call comes or the
+  // page ends.
   void DataIn(std::uint8_t data) {
-    // Page data input never overlaps a busy time: every command that starts
-    // one leaves the data-input phase.
-    if (phase_ == Phase::kProgData && column_ < nanddev::kPageBytes && powered_) {
-      ++cycles_;
-      reg_[column_++] = data;
+    if (in_next_ != in_end_) {
+      *in_next_++ = data;
       return;
     }
     DataInSlow(data);
   }
   std::uint8_t DataOut() {
-    if (powered_ && phase_ == Phase::kReadData && pending_ == Pending::kNone &&
-        column_ < nanddev::kPageBytes) {
-      ++cycles_;
-      return reg_[column_++];
-    }
+    if (out_next_ != out_end_) return *out_next_++;
     return DataOutSlow();
+  }
+  // One gang strobe that reaches four devices, each in its data window:
+  // every device takes the byte (or gives its next one). False, with
+  // nothing moved, when one of them is outside its window.
+  static bool GangIn(NandChip& a, NandChip& b, NandChip& c, NandChip& d, std::uint8_t data) {
+    std::uint8_t* const pa = a.in_next_;
+    std::uint8_t* const pb = b.in_next_;
+    std::uint8_t* const pc = c.in_next_;
+    std::uint8_t* const pd = d.in_next_;
+    if (!((pa != a.in_end_) & (pb != b.in_end_) & (pc != c.in_end_) & (pd != d.in_end_))) return false;
+    a.in_next_ = pa + 1;
+    b.in_next_ = pb + 1;
+    c.in_next_ = pc + 1;
+    d.in_next_ = pd + 1;
+    *pa = data;
+    *pb = data;
+    *pc = data;
+    *pd = data;
+    return true;
+  }
+  // The four bytes in one word, device a's in the low byte.
+  static bool GangOut(NandChip& a, NandChip& b, NandChip& c, NandChip& d, std::uint32_t& bytes) {
+    std::uint8_t* const pa = a.out_next_;
+    std::uint8_t* const pb = b.out_next_;
+    std::uint8_t* const pc = c.out_next_;
+    std::uint8_t* const pd = d.out_next_;
+    if (!((pa != a.out_end_) & (pb != b.out_end_) & (pc != c.out_end_) & (pd != d.out_end_))) return false;
+    a.out_next_ = pa + 1;
+    b.out_next_ = pb + 1;
+    c.out_next_ = pc + 1;
+    d.out_next_ = pd + 1;
+    bytes = std::uint32_t{*pa} | std::uint32_t{*pb} << 8 | std::uint32_t{*pc} << 16 | std::uint32_t{*pd} << 24;
+    return true;
   }
 
   // Inspection, for tests and the tool: the stored page (2112 bytes) or all
@@ -127,13 +162,17 @@ class NandChip {
   std::vector<std::uint8_t> PageContents(std::uint32_t block, std::uint32_t page) const;
   // Replaces a stored page without any bus protocol (start states, dumps).
   void StorePage(std::uint32_t block, std::uint32_t page, const std::vector<std::uint8_t>& bytes);
-  std::size_t StoredPageCount() const { return pages_.size(); }
+  std::size_t StoredPageCount() const;
   bool IsStored(std::uint32_t block, std::uint32_t page) const;
   bool Busy();
   std::uint8_t StatusByte();
   // Datasheet time of the cycles and operations this device has seen.
-  std::uint64_t DatasheetNanos() const { return cycles_ * times_.cycle_ns + datasheet_ns_; }
+  std::uint64_t DatasheetNanos() const { return (cycles_ + WindowCycles()) * times_.cycle_ns + datasheet_ns_; }
   void SetDatasheetTimes(const NandDatasheetTimes& t) { times_ = t; }
+  // The programmer's job time line (nanoseconds): an operation ends no
+  // earlier than its datasheet time after the moment it started.
+  void SetJobClock(std::uint64_t* job_ns) { job_ns_ = job_ns; }
+  PageArray& Array() const { return *array_; }
   const std::array<std::uint8_t, 4>& Features(std::uint8_t address);
   unsigned ProgramCount(std::uint32_t block, std::uint32_t page) const;
 
@@ -166,6 +205,33 @@ class NandChip {
   void ConfirmErase();
   void StartAddress(Phase phase);
   void DataInSlow(std::uint8_t data);
+  // The data register all 0xFF (kept so when it is already: an erased page
+  // read after an erased page costs nothing more).
+  void EraseRegister() {
+    if (!reg_erased_) reg_.fill(0xFF);
+    reg_erased_ = true;
+  }
+  // The window of page data in or out: closing it brings the column and
+  // the cycle count up to date.
+  void OpenOutWindow() {
+    window_start_ = out_next_ = reg_.data() + column_;
+    out_end_ = reg_.data() + nanddev::kPageBytes;
+  }
+  void OpenInWindow() {
+    window_start_ = in_next_ = reg_.data() + column_;
+    in_end_ = reg_.data() + nanddev::kPageBytes;
+  }
+  void CloseWindow() {
+    if (window_start_ == nullptr) return;
+    const std::uint8_t* at = out_end_ != nullptr ? out_next_ : in_next_;
+    cycles_ += static_cast<std::uint64_t>(at - window_start_);
+    column_ = static_cast<std::uint32_t>(at - reg_.data());
+    out_next_ = out_end_ = in_next_ = in_end_ = window_start_ = nullptr;
+  }
+  std::uint64_t WindowCycles() const {
+    if (window_start_ == nullptr) return 0;
+    return static_cast<std::uint64_t>((out_end_ != nullptr ? out_next_ : in_next_) - window_start_);
+  }
   std::uint8_t DataOutSlow();
   void Settle();
   void Violation(const std::string& text);
@@ -202,7 +268,13 @@ class NandChip {
   bool array_data_valid_ = false;
   std::vector<std::uint8_t> addr_;
   std::array<std::uint8_t, nanddev::kPageBytes> reg_{};
+  bool reg_erased_ = false;  // reg_ is all 0xFF
   std::uint32_t column_ = 0;
+  std::uint8_t* out_next_ = nullptr;
+  std::uint8_t* out_end_ = nullptr;
+  std::uint8_t* in_next_ = nullptr;
+  std::uint8_t* in_end_ = nullptr;
+  std::uint8_t* window_start_ = nullptr;
   std::uint32_t op_block_ = 0;
   std::uint32_t op_page_ = 0;
   std::size_t id_pos_ = 0;
@@ -214,10 +286,11 @@ class NandChip {
   bool fail_ = false;
   bool ecc_rewrite_ = false;  // status bit 3 after the last read
 
-  std::map<std::uint32_t, std::vector<std::uint8_t>> pages_;  // row -> 2112 bytes, never all 0xFF
-  std::map<std::uint32_t, unsigned> program_counts_;          // row -> programs since erase
-  std::map<std::uint32_t, std::uint32_t> highest_page_;       // block -> highest programmed page
-  std::set<std::uint32_t> failed_once_;                       // rows whose once-fault fired
+  std::shared_ptr<PageArray> array_;  // the pages and their programs since erase
+  std::set<std::uint32_t> failed_once_;  // rows whose once-fault fired
+  std::vector<std::uint8_t> work_;  // a page being programmed
+  std::uint64_t* job_ns_ = nullptr;
+  std::uint64_t ready_ns_ = 0;  // when the operation under way ends
   std::map<std::uint8_t, std::array<std::uint8_t, 4>> features_;
   std::uint64_t datasheet_ns_ = 0;  // the operations' times
   std::uint64_t cycles_ = 0;        // bus cycles outside busy times

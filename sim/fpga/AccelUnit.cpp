@@ -442,7 +442,10 @@ void AccelUnit::Start(std::uint32_t kind) {
   std::uint32_t fail = 0;
   std::array<bool, 4> ready{};
 
+  // The machine drives the addressed DUTs at once, each through its lane.
+  const std::uint64_t address_cycles = static_cast<std::uint64_t>(cycles);
   if (kind == sm_layout::kCtrlStartProgram) {
+    fpga_.ChargeMachineCycles(1 + address_cycles + n + 1);
     for (int d = 0; d < 4; ++d) {
       if (!dut[static_cast<std::size_t>(d)]) continue;
       NandChip& dev = *fpga_.devices_[static_cast<std::size_t>(d)];
@@ -459,6 +462,7 @@ void AccelUnit::Start(std::uint32_t kind) {
       dev.CommandCycle(0x10);
     }
     WaitReady(dut, ready);
+    fpga_.ChargeMachineCycles(2);
     for (int d = 0; d < 4; ++d) {
       const auto i = static_cast<std::size_t>(d);
       if (!dut[i]) continue;
@@ -475,6 +479,7 @@ void AccelUnit::Start(std::uint32_t kind) {
     }
   } else {
     if (!continued) {
+      fpga_.ChargeMachineCycles(1 + address_cycles + ((count_ & 0x10) ? 1 : 0));
       for (int d = 0; d < 4; ++d) {
         if (!dut[static_cast<std::size_t>(d)]) continue;
         NandChip& dev = *fpga_.devices_[static_cast<std::size_t>(d)];
@@ -491,6 +496,7 @@ void AccelUnit::Start(std::uint32_t kind) {
       ready = dut;
     }
     const std::uint32_t mask = masks_[0] & 0xFFu;
+    fpga_.ChargeMachineCycles(n);
     for (int d = 0; d < 4; ++d) {
       const auto i = static_cast<std::size_t>(d);
       if (!dut[i] && !empty[i]) continue;
@@ -606,11 +612,21 @@ bool FpgaModel::ContentionViolation() {
 }
 
 void FpgaModel::WriteBlock32(hw::BusAddr a, const std::uint32_t* words, std::size_t n) {
-  if (!accel_->WriteBlock32(a, words, n)) hw::Bus::WriteBlock32(a, words, n);
+  Reroute();
+  if (accel_->WriteBlock32(a, words, n)) {
+    if (a - kFpgaBankFirst < kFpgaBankBytes) job_ns_ += n * bus_ns_;
+    return;
+  }
+  hw::Bus::WriteBlock32(a, words, n);
 }
 
 void FpgaModel::ReadBlock32(hw::BusAddr a, std::uint32_t* words, std::size_t n) {
-  if (!accel_->ReadBlock32(a, words, n)) hw::Bus::ReadBlock32(a, words, n);
+  Reroute();
+  if (accel_->ReadBlock32(a, words, n)) {
+    if (a - kFpgaBankFirst < kFpgaBankBytes) job_ns_ += n * bus_ns_;
+    return;
+  }
+  hw::Bus::ReadBlock32(a, words, n);
 }
 
 }  // namespace sim

@@ -45,11 +45,26 @@ FpgaModel::FpgaModel(const FpgaConfig& config, ViolationLog& violations)
   or0_ = cs.or0;
   br3_ = cs.br3;
   or3_ = cs.or3;
+  UpdateBusCycle();
+}
+
+void FpgaModel::UpdateBusCycle() {
+  // The chip select whose base register maps the FPGA bank (valid bit set)
+  // gives the wait states: an access takes two bus clocks plus them.
+  constexpr std::uint32_t kBaseMask = 0xFFFF8000u;
+  std::uint32_t option = or3_;
+  if ((br3_ & 1u) != 0 && (br3_ & kBaseMask) == kFpgaBankFirst) {
+    option = or3_;
+  } else if ((br0_ & 1u) != 0 && (br0_ & kBaseMask) == kFpgaBankFirst) {
+    option = or0_;
+  }
+  bus_ns_ = (2 + ((option >> 4) & 0xFu)) * kBusClockNanos;
 }
 
 FpgaModel::~FpgaModel() = default;
 
 void FpgaModel::MakeDevices() {
+  Reroute();
   page_phase_ = {};
   for (int d = 0; d < 4; ++d) {
     devices_[static_cast<std::size_t>(d)].reset();
@@ -61,6 +76,7 @@ void FpgaModel::MakeDevices() {
     devices_[static_cast<std::size_t>(d)] =
         std::make_unique<NandChip>(d, dc, config_.ticks, &now_, report);
     devices_[static_cast<std::size_t>(d)]->SetDatasheetTimes(config_.times);
+    devices_[static_cast<std::size_t>(d)]->SetJobClock(&job_ns_);
   }
 }
 
@@ -100,9 +116,43 @@ void FpgaModel::BusViolation(const char* what, hw::BusAddr addr, int width) {
 
 // ---- Register map ----
 
+// The usual gang strobes, four sockets on a plain route: the hot path of
+// every program, compare and blank check.
+std::uint16_t FpgaModel::GangRead4() {
+  std::uint32_t bytes = 0;
+  // A device outside its data window takes the full decode.
+  if (!NandChip::GangOut(*route_dev_[0], *route_dev_[1], *route_dev_[2], *route_dev_[3], bytes)) return GangRead();
+  ++route_reads_;
+  rdata_[0] = static_cast<std::uint8_t>(bytes);
+  rdata_[1] = static_cast<std::uint8_t>(bytes >> 8);
+  rdata_[2] = static_cast<std::uint8_t>(bytes >> 16);
+  rdata_[3] = static_cast<std::uint8_t>(bytes >> 24);
+  // Byte d of x is nonzero where DUT d differs from the expected value
+  // under the mask; a compare on bits above the bus's 8 flags every DUT.
+  const unsigned care = ~static_cast<unsigned>(compare_mask_) & 0xFFFFu;
+  if ((compare_ & care & 0xFF00u) != 0) return 0xF;
+  const std::uint32_t x = (bytes ^ (0x01010101u * (compare_ & 0xFFu))) & (0x01010101u * (care & 0xFFu));
+  const std::uint32_t nonzero = (x | ((x & 0x7F7F7F7Fu) + 0x7F7F7F7Fu)) & 0x80808080u;
+  return static_cast<std::uint16_t>(((std::uint64_t{nonzero >> 7} * 0x204081u) >> 21) & 0xFu);
+}
+
+void FpgaModel::GangWrite4(std::uint16_t value) {
+  if (!NandChip::GangIn(*route_dev_[0], *route_dev_[1], *route_dev_[2], *route_dev_[3],
+                        static_cast<std::uint8_t>(value))) {
+    GangWrite(value);
+    return;
+  }
+  ++route_writes_;
+}
+
 std::uint16_t FpgaModel::Read16(hw::BusAddr addr) {
   Tick();
-  if (addr == a::kGangData) return GangRead();  // the hot path of every compare
+  if (addr == a::kGangData) {
+    job_ns_ += bus_ns_;
+    if (gang4_read_) return GangRead4();
+    return GangRead();
+  }
+  Charge(addr);
   switch (addr) {
     case a::kTimerCount:
       return config_.accel.timer_frozen ? timer_ : timer_++;
@@ -154,6 +204,7 @@ std::uint16_t FpgaModel::Read16(hw::BusAddr addr) {
 
 std::uint32_t FpgaModel::Read32(hw::BusAddr addr) {
   Tick();
+  Charge(addr);
   switch (addr) {
     case a::kBR0: return br0_;
     case a::kOR0: return or0_;
@@ -180,13 +231,21 @@ std::uint32_t FpgaModel::Read32(hw::BusAddr addr) {
 void FpgaModel::Write16(hw::BusAddr addr, std::uint16_t v) {
   Tick();
   if (addr == a::kGangData) {
-    GangWrite(v);
+    job_ns_ += bus_ns_;
+    if (gang4_write_) {
+      GangWrite4(v);
+    } else {
+      GangWrite(v);
+    }
     return;
   }
   if (addr == a::kCompareData) {
+    job_ns_ += bus_ns_;
     compare_ = v;  // latched only: the compare happens at the next gang read
     return;
   }
+  Charge(addr);
+  Reroute();
   switch (addr) {
     case a::kScopePin:
       scope_ = v;
@@ -241,11 +300,13 @@ void FpgaModel::Write16(hw::BusAddr addr, std::uint16_t v) {
 
 void FpgaModel::Write32(hw::BusAddr addr, std::uint32_t v) {
   Tick();
+  Charge(addr);
+  Reroute();
   switch (addr) {
-    case a::kBR0: br0_ = v; return;
-    case a::kOR0: or0_ = v; return;
-    case a::kBR3: br3_ = v; return;
-    case a::kOR3: or3_ = v; return;
+    case a::kBR0: br0_ = v; UpdateBusCycle(); return;
+    case a::kOR0: or0_ = v; UpdateBusCycle(); return;
+    case a::kBR3: br3_ = v; UpdateBusCycle(); return;
+    case a::kOR3: or3_ = v; UpdateBusCycle(); return;
     case a::kNandCtrl: ctrl_ = v; return;
     case a::kOscCtrl: osc_ctrl_ = v; return;
     case a::kOscFreq: osc_freq_ = v; return;
@@ -308,7 +369,72 @@ bool FpgaModel::StrobeAllowedSlow(bool read) {
   return true;
 }
 
+void FpgaModel::DropRoute() {
+  if (route_fast_) {
+    for (int i = 0; i < route_n_; ++i) {
+      const auto d = static_cast<std::size_t>(route_dut_[static_cast<std::size_t>(i)]);
+      reads_[d] += route_reads_;
+      writes_[d] += route_writes_;
+      cpu_out_[d] += route_reads_;
+      cpu_in_[d] += route_writes_;
+      if (page_phase_[d]) cpu_page_[d] += route_reads_ + route_writes_;
+    }
+  }
+  route_reads_ = 0;
+  route_writes_ = 0;
+  route_valid_ = false;
+  route_fast_ = false;
+  route_mask_ = 0;
+  route_n_ = 0;
+  gang4_read_ = false;
+  gang4_write_ = false;
+}
+
+// A plain data strobe (CLE and ALE low, no address shift, the bus the
+// CPU's, the devices powered with their signals on, nothing traced) goes to
+// the present devices of the DUTs taking part with their chip enable low.
+// Anything else takes the full decode on every strobe.
+void FpgaModel::BuildRoute() {
+  route_valid_ = true;
+  route_fast_ = false;
+  route_n_ = 0;
+  route_mask_ = 0;
+  gang4_read_ = false;
+  gang4_write_ = false;
+  if (trace_on_ || !powered_ || !signals_ || accel_->MasksLoaded()) return;
+  if ((nand_mode_ & kAddrShiftBits) != 0 || (ctrl_ & (CleBit() | AleBit())) != 0) return;
+  const unsigned selected = SelectedMask();
+  for (int d = 0; d < 4; ++d) {
+    if ((selected & (1u << d)) == 0) continue;
+    NandChip* dev = devices_[static_cast<std::size_t>(d)].get();
+    if (dev == nullptr) return;  // an empty socket: the full decode
+    route_dev_[static_cast<std::size_t>(route_n_)] = dev;
+    route_dut_[static_cast<std::size_t>(route_n_)] = d;
+    ++route_n_;
+  }
+  route_mask_ = selected & 0xFu;
+  route_fast_ = true;
+  route_all_ = route_mask_ == 0xFu;
+  route_lanes_ = (lane_select_ & route_mask_) != 0;
+  gang4_read_ = route_all_;
+  gang4_write_ = route_all_ && !route_lanes_;
+}
+
 void FpgaModel::GangWrite(std::uint16_t value) {
+  if (!route_valid_) BuildRoute();
+  if (route_fast_) {
+    ++route_writes_;
+    for (int i = 0; i < route_n_; ++i) {
+      const auto d = static_cast<std::size_t>(route_dut_[static_cast<std::size_t>(i)]);
+      const auto byte = static_cast<std::uint8_t>((lane_select_ & (1u << d)) ? lanes_[d] : value);
+      route_dev_[static_cast<std::size_t>(i)]->DataIn(byte);
+    }
+    return;
+  }
+  GangWriteSlow(value);
+}
+
+void FpgaModel::GangWriteSlow(std::uint16_t value) {
   if (MachineOwnsBus()) return;
   if (!StrobeAllowed(false)) return;
   const unsigned selected = SelectedMask();
@@ -362,6 +488,24 @@ std::uint8_t FpgaModel::ReadOne(int dut, Reach reach) {
 }
 
 std::uint16_t FpgaModel::GangRead() {
+  if (!route_valid_) BuildRoute();
+  if (route_fast_) {
+    ++route_reads_;
+    const unsigned care = ~static_cast<unsigned>(compare_mask_) & 0xFFFFu;
+    const unsigned want = compare_;
+    unsigned flags = 0;
+    for (int i = 0; i < route_n_; ++i) {
+      const auto d = static_cast<std::size_t>(route_dut_[static_cast<std::size_t>(i)]);
+      const std::uint8_t b = route_dev_[static_cast<std::size_t>(i)]->DataOut();
+      rdata_[d] = b;
+      flags |= (((b ^ want) & care) != 0 ? 1u : 0u) << d;
+    }
+    return static_cast<std::uint16_t>(flags);
+  }
+  return GangReadSlow();
+}
+
+std::uint16_t FpgaModel::GangReadSlow() {
   if (MachineOwnsBus()) return 0;
   if (!StrobeAllowed(true)) return 0;
   const unsigned selected = SelectedMask();
@@ -407,6 +551,7 @@ std::uint16_t FpgaModel::SingleRead() {
 
 void FpgaModel::SupplySet(int supply, std::uint16_t level, bool apply) {
   if (supply != 1) return;
+  Reroute();
   const bool on = level > 0 && apply;
   if (level > 0 && !apply) return;
   powered_ = on;
@@ -417,16 +562,22 @@ void FpgaModel::SupplySet(int supply, std::uint16_t level, bool apply) {
 }
 
 void FpgaModel::PinSet(PIN_NAME_E pin, int level) {
+  Reroute();
   if (pin == 8) ce_high_ = level != 0;
 }
 
-void FpgaModel::SignalsEnable(bool on) { signals_ = on; }
+void FpgaModel::SignalsEnable(bool on) {
+  Reroute();
+  signals_ = on;
+}
 
 void FpgaModel::SetActiveDutMask(std::uint8_t mask) {
+  Reroute();
   dut_status_ = static_cast<std::uint16_t>((dut_status_ & 0x0FFFu) | ((mask & 0xFu) << 12));
 }
 
 void FpgaModel::SetSingleSocketRead(bool on, int dut) {
+  Reroute();
   if (on) {
     skt_mode_ = static_cast<std::uint16_t>(skt_mode_ | kSktModeSingle);
     dut_status_ = static_cast<std::uint16_t>((dut_status_ & ~0x0300u) | ((dut & 3) << 8));

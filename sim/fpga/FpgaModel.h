@@ -108,25 +108,41 @@ class FpgaModel final : public hw::Bus, public HostHardware {
   std::uint16_t NandModeRegister() const { return nand_mode_; }
   std::uint16_t PinCtrlRegister() const;
   // Read and write strobes that reached each DUT's device.
-  std::uint64_t ReadStrobes(int dut) const { return reads_[static_cast<std::size_t>(dut & 3)]; }
-  std::uint64_t WriteStrobes(int dut) const { return writes_[static_cast<std::size_t>(dut & 3)]; }
+  std::uint64_t ReadStrobes(int dut) const { return reads_[static_cast<std::size_t>(dut & 3)] + RoutedReads(dut); }
+  std::uint64_t WriteStrobes(int dut) const { return writes_[static_cast<std::size_t>(dut & 3)] + RoutedWrites(dut); }
   // Data strobes the CPU gave each DUT's device (the state machine's not
   // counted), written and read; and those of them in a page's data phase
   // (after a program command 0x80, or after 0x00 or 0x30 of a page read),
   // where the state machine moves a page's bytes on the accelerated path.
-  std::uint64_t CpuDataInStrobes(int dut) const { return cpu_in_[static_cast<std::size_t>(dut & 3)]; }
-  std::uint64_t CpuDataOutStrobes(int dut) const { return cpu_out_[static_cast<std::size_t>(dut & 3)]; }
-  std::uint64_t CpuPageDataStrobes(int dut) const { return cpu_page_[static_cast<std::size_t>(dut & 3)]; }
+  std::uint64_t CpuDataInStrobes(int dut) const { return cpu_in_[static_cast<std::size_t>(dut & 3)] + RoutedWrites(dut); }
+  std::uint64_t CpuDataOutStrobes(int dut) const { return cpu_out_[static_cast<std::size_t>(dut & 3)] + RoutedReads(dut); }
+  std::uint64_t CpuPageDataStrobes(int dut) const {
+    const std::size_t d = static_cast<std::size_t>(dut & 3);
+    return cpu_page_[d] + (page_phase_[d] ? RoutedReads(dut) + RoutedWrites(dut) : 0);
+  }
   // CPU strobes refused while the state machine's switch masks were loaded
   // (each also a recorded violation).
   std::uint64_t Contentions() const { return contentions_; }
   // Records every strobe that reaches a device while on.
-  void TraceStrobes(bool on) { trace_on_ = on; }
+  void TraceStrobes(bool on) {
+    Reroute();
+    trace_on_ = on;
+  }
   const std::vector<Strobe>& StrobeTrace() const { return trace_; }
   void ClearStrobeTrace() { trace_.clear(); }
-  // The time the job would take on real devices: the slowest socket's
-  // datasheet time (the sockets work in parallel).
+  // The devices' own time by the datasheet: the slowest socket's operations
+  // and bus cycles at tWC/tRC (the sockets work in parallel).
   std::uint64_t DatasheetNanos() const;
+  // The time the job takes on a real programmer: every CPU access to the
+  // FPGA bank at the bus cycle time its wait states give, the state
+  // machine's bus cycles at tWC/tRC, and the devices' operations, which
+  // run while the CPU goes on and end no earlier than their datasheet time
+  // after they started.
+  std::uint64_t JobNanos() const { return job_ns_; }
+  // The CPU's bus cycle time on the FPGA bank, from the wait states in the
+  // option register of the chip select that maps it.
+  std::uint32_t BusCycleNanos() const { return bus_ns_; }
+  static constexpr std::uint32_t kBusClockNanos = 20;  // 50 MHz
   ViolationLog& ViolationsLog() { return violations_; }
   bool Accelerated() const;
   // The state machine, block RAM and mass storage of accelerated variants.
@@ -157,6 +173,35 @@ class FpgaModel final : public hw::Bus, public HostHardware {
   }
 
   void Tick() { ++now_; }
+  // One CPU access at addr: a bus cycle on the FPGA bank, none inside the
+  // controller.
+  void Charge(hw::BusAddr addr) {
+    if (addr - kFpgaBankFirst < kFpgaBankBytes) job_ns_ += bus_ns_;
+  }
+  static constexpr hw::BusAddr kFpgaBankFirst = 0xFA400000u;
+  static constexpr std::uint32_t kFpgaBankBytes = 0x00800000u;
+  void UpdateBusCycle();
+  // The state machine's bus cycles, at the device's cycle time.
+  void ChargeMachineCycles(std::uint64_t cycles) { job_ns_ += cycles * config_.times.cycle_ns; }
+
+  // The route of plain data strobes: while nothing that decides where a
+  // data strobe goes changes (every register write but the data and
+  // compare registers, and every change the host drives, can change it),
+  // a data strobe goes straight to the devices found the first time. The
+  // strobes sent on a route are counted for it and added to each device's
+  // counts when the route is given up.
+  void Reroute() {
+    if (route_valid_) DropRoute();
+  }
+  void DropRoute();
+  void BuildRoute();
+  bool Routed(int dut) const { return route_fast_ && ((route_mask_ >> (dut & 3)) & 1u) != 0; }
+  std::uint64_t RoutedReads(int dut) const { return Routed(dut) ? route_reads_ : 0; }
+  std::uint64_t RoutedWrites(int dut) const { return Routed(dut) ? route_writes_ : 0; }
+  std::uint16_t GangReadSlow();
+  [[gnu::noinline]] std::uint16_t GangRead4();
+  [[gnu::noinline]] void GangWrite4(std::uint16_t value);
+  void GangWriteSlow(std::uint16_t value);
   void BusViolation(const char* what, hw::BusAddr a, int width);
   std::uint32_t CleBit() const { return config_.wiring == AdapterWiring::kLegacy ? 0x10u : (1u << 29); }
   std::uint32_t AleBit() const { return config_.wiring == AdapterWiring::kLegacy ? 0x20u : (1u << 28); }
@@ -216,6 +261,20 @@ class FpgaModel final : public hw::Bus, public HostHardware {
   std::array<std::uint64_t, 4> cpu_in_{}, cpu_out_{}, cpu_page_{};
   std::array<bool, 4> page_phase_{};  // the DUT's last command starts a page's data
   std::uint64_t contentions_ = 0;
+  std::uint64_t job_ns_ = 0;
+  std::uint32_t bus_ns_ = 5 * kBusClockNanos;
+  bool route_valid_ = false;
+  bool route_fast_ = false;
+  bool route_all_ = false;    // the route reaches all four DUTs, in DUT order
+  bool gang4_read_ = false;   // a valid plain route to all four DUTs
+  bool gang4_write_ = false;  // the same, no DUT taking its lane's byte
+  bool route_lanes_ = false;  // a routed DUT takes its byte from its lane
+  unsigned route_mask_ = 0;
+  int route_n_ = 0;
+  std::array<NandChip*, 4> route_dev_{};
+  std::array<int, 4> route_dut_{};
+  std::uint64_t route_reads_ = 0;
+  std::uint64_t route_writes_ = 0;
   bool trace_on_ = false;
   std::vector<Strobe> trace_;
   std::unique_ptr<AccelUnit> accel_;

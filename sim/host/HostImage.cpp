@@ -1,7 +1,12 @@
 #include "sim/host/HostImage.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 #include "include/SbStream.h"
 
@@ -20,6 +25,15 @@ void HostImage::SetSizeText(std::uint64_t bytes) {
 
 void HostImage::AddPiece(std::uint64_t offset, std::vector<std::uint8_t> bytes) {
   pieces_.emplace_back(offset, std::move(bytes));
+}
+
+void HostImage::AddFilePiece(std::uint64_t offset, const std::string& path, std::uint64_t size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot read '" + path + "': " + std::strerror(errno));
+  file_pieces_.push_back({offset, size, path, std::shared_ptr<int>(new int(fd), [](int* f) {
+                            ::close(*f);
+                            delete f;
+                          })});
 }
 
 std::uint32_t HostImage::Serve(std::uint32_t offset, std::uint8_t* out, std::uint32_t length) const {
@@ -43,6 +57,23 @@ void HostImage::CopyServed(std::uint64_t offset, std::uint8_t* out, std::size_t 
     const std::uint64_t from = std::max<std::uint64_t>(at, offset);
     const std::uint64_t to = std::min(piece_end, end);
     std::memcpy(out + (from - offset), bytes.data() + (from - at), static_cast<std::size_t>(to - from));
+  }
+  for (const FilePiece& piece : file_pieces_) {
+    const std::uint64_t piece_end = piece.offset + piece.size;
+    if (piece_end <= offset || piece.offset >= end) continue;
+    const std::uint64_t from = std::max<std::uint64_t>(piece.offset, offset);
+    const std::uint64_t to = std::min(piece_end, end);
+    // A file that shrank since it was checked reads 0xFF past its end.
+    std::size_t got = 0;
+    const std::size_t want = static_cast<std::size_t>(to - from);
+    while (got < want) {
+      const ssize_t n = ::pread(*piece.fd, out + (from - offset) + got, want - got,
+                                static_cast<off_t>(from - piece.offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    if (got < want) std::memset(out + (from - offset) + got, 0xFF, want - got);
   }
 }
 

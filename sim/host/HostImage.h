@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +20,10 @@ class HostImage {
   void SetServedSize(std::uint32_t bytes) { served_ = bytes; }
   void SetSizeText(std::uint64_t bytes);
   void AddPiece(std::uint64_t offset, std::vector<std::uint8_t> bytes);
+  // A file's first `size` bytes placed at offset, read from the file as
+  // they are served (the image is never held whole). Throws
+  // std::runtime_error naming the file when it cannot be opened.
+  void AddFilePiece(std::uint64_t offset, const std::string& path, std::uint64_t size);
   void SetByteSwapped(bool swapped) { swapped_ = swapped; }
 
   const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
@@ -50,6 +55,13 @@ class HostImage {
   std::string size_text_{"0"};
   bool swapped_ = false;
   std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> pieces_;
+  struct FilePiece {
+    std::uint64_t offset;
+    std::uint64_t size;
+    std::string path;
+    std::shared_ptr<int> fd;  // closed with the last copy
+  };
+  std::vector<FilePiece> file_pieces_;
 };
 
 }  // namespace sim

@@ -38,15 +38,30 @@ void HostSettings::SetValue(const std::string& name, std::uint32_t value) {
   settings_[name] = Setting{std::to_string(value), value};
 }
 
-std::optional<std::uint32_t> HostSettings::Value(const std::string& name) const {
+std::optional<std::uint32_t> HostSettings::Value(const std::string& name) {
   auto it = settings_.find(name);
   if (it == settings_.end()) return std::nullopt;
+  it->second.read = true;
+  if (!it->second.value) {
+    bool noted = false;
+    for (const auto& n : not_numbers_) noted = noted || n.first == name;
+    if (!noted) not_numbers_.emplace_back(name, it->second.text);
+  }
   return it->second.value;
+}
+
+std::vector<std::string> HostSettings::Unread() const {
+  std::vector<std::string> names;
+  for (const auto& [name, setting] : settings_) {
+    if (!setting.read) names.push_back(name);
+  }
+  return names;
 }
 
 char* HostSettings::HandOutText(const std::string& name) {
   auto it = settings_.find(name);
   if (it == settings_.end()) return nullptr;
+  it->second.read = true;
   handed_texts_.push_back(it->second.text);
   return handed_texts_.back().data();
 }

@@ -35,6 +35,7 @@ void SimHost::PinSet(PIN_NAME_E pin, int level, int, int) {
 
 int SimHost::SysEvtChk() {
   ++polls_;
+  if (poll_hook_) poll_hook_();
   if (stop_at_poll_ != 0 && polls_ >= stop_at_poll_) return 1;
   return stop_ ? 1 : 0;
 }

@@ -134,6 +134,12 @@ class SimHost : public FlashProgAPI {
   void SetSettingValue(const std::string& name, std::uint32_t value) { settings_.SetValue(name, value); }
   void RemoveSetting(const std::string& name) { settings_.Remove(name); }
   void ClearSettings() { settings_.Clear(); }
+  // The settings given that nothing read, and those read as numbers whose
+  // text is none (name, text).
+  std::vector<std::string> UnreadSettings() const { return settings_.Unread(); }
+  const std::vector<std::pair<std::string, std::string>>& NotNumberSettings() const {
+    return settings_.NotNumbers();
+  }
 
   // The image served by ImageBufGet. Bytes at or past bytes.size() and below
   // the served size read 0xFF (an image as long as the device without
@@ -154,6 +160,9 @@ class SimHost : public FlashProgAPI {
   // size). Pieces do not overlap.
   void AddImagePiece(std::uint64_t offset, std::vector<std::uint8_t> bytes) {
     image_.AddPiece(offset, std::move(bytes));
+  }
+  void AddImageFile(std::uint64_t offset, const std::string& path, std::uint64_t size) {
+    image_.AddFilePiece(offset, path, size);
   }
 
   // Block selections (kind 0 erase, 1 data). These set the current and the
@@ -213,6 +222,8 @@ class SimHost : public FlashProgAPI {
   // (0: never), or at once with SetStop(true).
   void StopAtPoll(std::uint32_t n);
   void SetStop(bool stop) { stop_ = stop; }
+  // Called at every SysEvtChk (the module polls once a block).
+  void SetPollHook(std::function<void()> hook) { poll_hook_ = std::move(hook); }
   std::uint64_t Polls() const { return polls_; }
 
   // Records of the calls that only leave a trace.
@@ -246,6 +257,7 @@ class SimHost : public FlashProgAPI {
   int job_type_ = 1;
 
   bool stop_ = false;
+  std::function<void()> poll_hook_;
   std::uint64_t polls_ = 0;
   std::uint64_t stop_at_poll_ = 0;  // absolute poll number; 0 none
 

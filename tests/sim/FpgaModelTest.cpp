@@ -391,3 +391,41 @@ TEST_F(FpgaModelTest, HostDrivesActiveMaskAndPower) {
 }
 
 }  // namespace
+
+namespace {
+
+// The job time line: each CPU access to the FPGA bank takes the bus cycle
+// its chip select's wait states give (two 20 ns clocks plus the wait
+// states); accesses inside the controller take none; a device operation
+// runs beside the CPU and ends no earlier than its datasheet time after it
+// started.
+TEST_F(FpgaModelTest, TheJobTimeCountsBusCyclesAtTheWaitStatesAndWaitsForTheDevices) {
+  EXPECT_EQ(m->BusCycleNanos(), 100u);  // type 1 board, 3 wait states
+  std::uint64_t t = m->JobNanos();
+  m->Read32(a::kOR3);
+  EXPECT_EQ(m->JobNanos(), t);
+  m->Write32(a::kOR3, (m->Read32(a::kOR3) & ~0xF0u) | (7u << 4));
+  EXPECT_EQ(m->BusCycleNanos(), 180u);
+  t = m->JobNanos();
+  m->Read16(a::kDutStatus);
+  m->Write16(a::kCompareData, 0x00);
+  EXPECT_EQ(m->JobNanos() - t, 2 * 180u);
+
+  Ready();
+  t = m->JobNanos();
+  Command(0x60);
+  for (std::uint8_t b : {std::uint8_t{0x40}, std::uint8_t{0}, std::uint8_t{0}}) Address(b);
+  Command(0xD0);
+  Command(0x70);
+  std::uint64_t polls = 0;
+  while (m->Device(0)->Busy() && polls < 1000) {
+    m->Read16(a::kGangData);
+    ++polls;
+  }
+  // 5 command and 3 address strobes of 3 accesses each, the polls, then the
+  // erase's 700 us.
+  EXPECT_GE(m->JobNanos() - t, 700000u);
+  EXPECT_LE(m->JobNanos() - t, 700000u + (24 + polls + 1) * 180u);
+}
+
+}  // namespace

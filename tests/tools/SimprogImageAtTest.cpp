@@ -57,9 +57,11 @@ struct Workspace {
   ~Workspace() { fs::remove_all(dir); }
   std::string Path(const std::string& name) const { return (dir / name).string(); }
 
+  // A job runs with the module's trace on stderr, which the tests read.
   ToolResult Run(const std::vector<std::string>& args) const {
     std::string cmd = Quote(SIMPROG_PATH);
     for (const auto& a : args) cmd += " " + Quote(a);
+    if (!args.empty() && args.front() == "job") cmd += " --debug";
     cmd += " >" + Quote(Path("stdout")) + " 2>" + Quote(Path("stderr")) + " </dev/null";
     ToolResult r;
     const int raw = std::system(cmd.c_str());

@@ -167,7 +167,9 @@ TEST(SimprogJobId, TheEventLogKeepsWhatASetUpThatEndedTheJobPosted) {
   const fs::path dir = NewDir();
   // The table-block skip refuses its offset after the core's set-up has
   // logged the spare-area setting.
-  ToolResult r = Simprog({"job", "program", "--set", "Bad block handling type=0x48", "--set", "Spare area=2", "--set",
+  std::ofstream(dir / "image.bin", std::ios::binary) << std::string(2112, 'x');
+  ToolResult r = Simprog({"job", "program", "--image", (dir / "image.bin").string(), "--set",
+                          "Bad block handling type=0x48", "--set", "Spare area=2", "--set",
                           "device blocks offset=4016", "--out", (dir / "job").string()});
   EXPECT_EQ(r.status, 2) << r.out << r.err;
   std::istringstream log(Slurp(dir / "job" / "eventlog.txt"));

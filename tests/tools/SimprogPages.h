@@ -8,6 +8,9 @@
 #include "SimprogRun.h"
 #include "include/DeviceGeometry.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -89,13 +92,42 @@ inline std::string Hex(const std::string& s, std::size_t from, std::size_t n) {
   return out;
 }
 
-// socket-N.nand: "SIMNAND1", then block, page (4 bytes each, most
-// significant first) and 2112 bytes per page that is not erased.
+// socket-N.nand: the device's raw contents (page (B, P) at byte
+// (B * 64 + P) * 2112; erased blocks are holes, and the file ends after
+// the last block that holds something), with socket-N.pages beside it; or,
+// without socket-N.pages, a store of the older form: "SIMNAND1", then
+// block, page (4 bytes each, most significant first) and 2112 bytes per
+// page that is not erased. Either way, the pages that are not all 0xFF.
 using PageStore = std::map<std::pair<std::uint32_t, std::uint32_t>, std::string>;
 
 inline PageStore ReadStore(const std::filesystem::path& file) {
-  const std::string s = Slurp(file);
   PageStore pages;
+  std::filesystem::path states = file;
+  states.replace_extension(".pages");
+  if (std::filesystem::exists(states)) {
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0) {
+      ADD_FAILURE() << "no device file " << file;
+      return pages;
+    }
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    std::string block(kBlockBytes, '\0');
+    for (std::uint32_t b = 0; b < kDeviceBlocks && off_t(std::uint64_t{b} * kBlockBytes) < size; ++b) {
+      const off_t at = static_cast<off_t>(std::uint64_t{b} * kBlockBytes);
+      const off_t data = ::lseek(fd, at, SEEK_DATA);
+      if (data < 0 || data >= at + static_cast<off_t>(kBlockBytes)) continue;  // a hole: erased
+      block.assign(kBlockBytes, static_cast<char>(0xFF));
+      const ssize_t got = ::pread(fd, block.data(), kBlockBytes, at);
+      if (got < 0) break;
+      for (std::uint32_t p = 0; p < 64; ++p) {
+        const std::string page = block.substr(p * kPageBytes, kPageBytes);
+        if (page != std::string(kPageBytes, static_cast<char>(0xFF))) pages[{b, p}] = page;
+      }
+    }
+    ::close(fd);
+    return pages;
+  }
+  const std::string s = Slurp(file);
   if (s.size() < 8 || s.substr(0, 8) != "SIMNAND1") {
     ADD_FAILURE() << "no page store in " << file;
     return pages;

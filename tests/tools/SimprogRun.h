@@ -49,8 +49,17 @@ class ToolWorkspace {
 
   std::string Path(const std::string& name) const { return (dir / name).string(); }
 
-  // simprog with these arguments, no standard input.
+  // simprog with these arguments, no standard input. A job runs with the
+  // module's debug trace on stderr (--debug), which tests read to see what
+  // the module did.
   ToolResult Run(const std::vector<std::string>& args) const {
+    std::vector<std::string> traced = args;
+    if (!traced.empty() && traced.front() == "job") traced.insert(traced.begin() + 1, "--debug");
+    return RunQuiet(traced);
+  }
+
+  // simprog with exactly these arguments.
+  ToolResult RunQuiet(const std::vector<std::string>& args) const {
     std::string cmd = Quote(SIMPROG_PATH);
     for (const auto& a : args) cmd += " " + Quote(a);
     cmd += " >" + Quote(Path("out")) + " 2>" + Quote(Path("err")) + " </dev/null";

@@ -16,6 +16,7 @@ namespace simprog {
 inline constexpr int kExitPass = 0;       // every socket passed
 inline constexpr int kExitFail = 1;       // a socket failed
 inline constexpr int kExitException = 2;  // an exception ended the job
+inline constexpr int kExitUnsaved = 3;    // the job ran; its results could not all be saved
 inline constexpr int kExitUsage = 64;     // usage or input error; nothing was started
 
 // Thrown for a usage or input error; the dispatcher prints the message and

@@ -40,17 +40,27 @@ SIMPROG_COMMAND(simprog::Command{
           throw simprog::UsageError("dump: no stored device for socket " + std::to_string(socket) + " in '" +
                                     args->devices + "'");
         }
-        const simprog::StoredDevice dev = simprog::LoadStoredDevice(args->devices, socket);
+        const simprog::StoredDevice dev = simprog::OpenStoredDevice(args->devices, socket, true);
         const std::vector<std::uint8_t> erased(nanddev::kPageBytes, 0xFF);
         for (std::uint32_t b = range.first; b <= range.last; ++b) {
           for (std::uint32_t p = 0; p < simprog::kPagesPerBlock; ++p) {
             if (page && *page != p) continue;
-            auto it = dev.pages.find({b, p});
-            const std::vector<std::uint8_t>& bytes = it != dev.pages.end() ? it->second : erased;
-            std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+            const std::uint8_t* bytes = dev.array->Page(b * simprog::kPagesPerBlock + p);
+            if (bytes == nullptr) bytes = erased.data();
+            if (std::fwrite(bytes, 1, nanddev::kPageBytes, stdout) != nanddev::kPageBytes) {
+              std::fprintf(stderr, "simprog: dump: cannot write to the standard output\n");
+              return simprog::kExitUnsaved;
+            }
           }
         }
-        std::fflush(stdout);
+        if (!dev.array->Error().empty()) {
+          std::fprintf(stderr, "simprog: dump: %s\n", dev.array->Error().c_str());
+          return simprog::kExitUsage;
+        }
+        if (std::fflush(stdout) != 0) {
+          std::fprintf(stderr, "simprog: dump: cannot write to the standard output\n");
+          return simprog::kExitUnsaved;
+        }
         return simprog::kExitPass;
       };
     }});

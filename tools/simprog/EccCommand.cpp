@@ -716,10 +716,25 @@ int RunEcc(const std::vector<std::string>& args, std::ostream& out, std::ostream
 }
 
 namespace {
+constexpr const char* kEccHelp =
+    "Usage: simprog ecc list\n"
+    "       simprog ecc NAME [OPTION...] DATA... [--slice OFFSET:COUNT]\n"
+    "\n"
+    "simprog ecc list shows every codec with the options it reads.\n"
+    "DATA, in order, each adding bytes to the input:\n"
+    "  --hex HEX               bytes in hexadecimal (\"0a1b2c\")\n"
+    "  --ascii TEXT            the bytes of TEXT\n"
+    "  --fill BYTE:COUNT       COUNT copies of BYTE (one or two hex digits)\n"
+    "  --ramp MUL:ADD:COUNT    COUNT bytes, byte i being (MUL * i + ADD) modulo 256\n"
+    "  --file PATH             the bytes of a file\n"
+    "then, at most once and after the data:\n"
+    "  --slice OFFSET:COUNT    only COUNT bytes of the input from OFFSET on\n"
+    "COUNT, OFFSET, MUL and ADD are decimal or 0x hexadecimal.";
 SIMPROG_COMMAND(Command{"ecc", "compute one codec's check bytes (simprog ecc list shows the codecs)",
                         [](CLI::App& sub) -> std::function<int()> {
                           sub.prefix_command();
                           sub.allow_extras();
+                          sub.footer(kEccHelp);
                           return [&sub] { return RunEcc(sub.remaining(), std::cout, std::cerr); };
                         }});
 }  // namespace

@@ -1,8 +1,16 @@
 // simprog job OP[,OP...] [options]: runs a job on the simulated programmer.
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
 #include <optional>
 #include <utility>
 #include <filesystem>
@@ -17,6 +25,7 @@
 #include "sim/chip/NandChip.h"
 #include "sim/SimProgrammer.h"
 #include "sim/ViolationLog.h"
+#include "platform/ose/ose.h"
 #include "tools/simprog/AccelFaults.h"
 #include "tools/simprog/Command.h"
 #include "tools/simprog/DeviceFaults.h"
@@ -30,7 +39,9 @@ using simprog::SocketToDut;
 constexpr std::uint64_t kBlockBytes = nanddev::kBlockBytes;
 constexpr std::uint64_t kDeviceBytes = std::uint64_t{simprog::kDeviceBlocks} * kBlockBytes;
 
-std::vector<std::uint8_t> ReadImage(const std::string& path, const std::string& option = "--image") {
+constexpr std::uint64_t kPageBytes = nanddev::kPageBytes;
+
+std::uint64_t ImageFileSize(const std::string& path, const std::string& option) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) throw simprog::UsageError(option + ": cannot read '" + path + "'");
@@ -38,27 +49,38 @@ std::vector<std::uint8_t> ReadImage(const std::string& path, const std::string& 
     throw simprog::UsageError(option + ": '" + path + "' is larger than the device (" + std::to_string(kDeviceBytes) +
                               " bytes)");
   }
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.eof() && in.fail()) throw simprog::UsageError(option + ": cannot read '" + path + "'");
-  return bytes;
+  return size;
 }
 
-// The files of --image-at (and --image, at block 0, when given with them),
-// each read whole and checked against the device and against each other.
-void PlaceImages(const simprog::JobSetup& setup, sim::JobSpec& job_spec) {
+// The image files, checked against the device and against each other, and
+// served from the files as the host hands the image out. A file that is no
+// whole number of pages is served padded with 0xFF to its last page (its
+// size, as the host reports it, stays the file's).
+void PlaceImages(const simprog::JobSetup& setup, sim::JobSpec& job_spec, std::vector<std::string>& notes) {
   struct Placed {
     std::uint64_t first;
     std::uint64_t end;
     const std::string* file;
   };
   std::vector<Placed> placed;
+  std::uint64_t image_end = 0;
+  const bool at = setup.images.size() > 1 || (setup.images.size() == 1 && setup.images.front().block != 0) ||
+                  setup.image_at_given;
   for (const auto& img : setup.images) {
-    std::vector<std::uint8_t> bytes = ReadImage(img.file, "--image-at");
+    const std::string option = at ? "--image-at" : "--image";
+    const std::uint64_t size = ImageFileSize(img.file, option);
+    std::uint64_t served = size;
+    if (size % kPageBytes != 0) {
+      served = (size / kPageBytes + 1) * kPageBytes;
+      notes.push_back(option + ": '" + img.file + "' is " + std::to_string(size) +
+                      " bytes, not a whole number of " + std::to_string(kPageBytes) +
+                      "-byte pages: its last page is served padded with 0xFF to " + std::to_string(served) +
+                      " bytes");
+    }
     const std::uint64_t first = std::uint64_t{img.block} * kBlockBytes;
-    const std::uint64_t end = first + bytes.size();
+    const std::uint64_t end = first + served;
     if (end > kDeviceBytes) {
-      throw simprog::UsageError("--image-at: '" + img.file + "' at block " + std::to_string(img.block) +
+      throw simprog::UsageError(option + ": '" + img.file + "' at block " + std::to_string(img.block) +
                                 " runs past the device (" + std::to_string(simprog::kDeviceBlocks) + " blocks)");
     }
     for (const Placed& p : placed) {
@@ -68,7 +90,18 @@ void PlaceImages(const simprog::JobSetup& setup, sim::JobSpec& job_spec) {
       }
     }
     placed.push_back({first, end, &img.file});
-    job_spec.image_at.emplace_back(img.block, std::move(bytes));
+    image_end = std::max(image_end, first + size);
+    job_spec.image_files.push_back({img.block, img.file, size});
+  }
+  job_spec.image_files_placed = at;
+  if (setup.image_size) {
+    if (*setup.image_size < image_end) {
+      throw simprog::UsageError("--image-size: '" + std::to_string(*setup.image_size) + "' is smaller than the image (" +
+                                std::to_string(image_end) + " bytes)");
+    }
+    job_spec.image_size = setup.image_size;
+  } else if (!setup.images.empty()) {
+    job_spec.image_size = image_end;
   }
 }
 
@@ -145,132 +178,239 @@ std::vector<sim::JobSpec::Op> JobOps(const std::vector<simprog::JobOp>& ops) {
   return out;
 }
 
-// The job description from the checked options, the image files read.
-sim::JobSpec MakeJobSpec(const simprog::JobArgs& args, const simprog::JobSetup& setup) {
+// What a job without work would pass on: program and verify need an image.
+void RefuseJobsWithoutWork(const simprog::JobSetup& setup) {
+  if (!setup.images.empty()) return;
+  for (simprog::JobOp op : setup.ops) {
+    if (op == simprog::JobOp::kProgram || op == simprog::JobOp::kVerify) {
+      throw simprog::UsageError(std::string(simprog::JobOpName(op)) +
+                                " needs an image (--image or --image-at); erase is the job that erases without one");
+    }
+  }
+}
+
+// The progress of the job on stderr: the phase, the blocks done of its
+// total and the share. On a terminal one line rewritten in place, at most
+// a few times a second, the host range it has reached at its head;
+// otherwise plain lines: one a host range, one a tenth of a phase, one at
+// its end.
+class ProgressDisplay {
+ public:
+  ProgressDisplay() : tty_(::isatty(STDERR_FILENO) != 0) {}
+
+  void Range(const std::string& text) {
+    if (tty_) {
+      range_ = text;
+    } else {
+      std::fprintf(stderr, "simprog: %s\n", text.c_str());
+    }
+  }
+  void Phase(const char* phase, std::uint32_t done, std::uint32_t total, bool end) {
+    const unsigned percent = total == 0 ? 100u : static_cast<unsigned>(std::uint64_t{done} * 100 / total);
+    char line[160];
+    std::snprintf(line, sizeof line, "%s %u of %u blocks (%u%%)", phase, done, total, percent);
+    const bool new_phase = phase != phase_;
+    if (new_phase) {
+      range_.clear();
+      tenth_ = percent / 10;
+    }
+    phase_ = phase;
+    const auto now = std::chrono::steady_clock::now();
+    if (tty_) {
+      if (!(new_phase || end) && now - shown_ < std::chrono::milliseconds(250)) return;
+      const std::string text = range_.empty() ? std::string(line) : range_ + ": " + line;
+      std::fprintf(stderr, "\rsimprog: %s\033[K%s", text.c_str(), end ? "\n" : "");
+    } else {
+      if (!(new_phase || end || percent / 10 != tenth_) || line == last_) return;
+      std::fprintf(stderr, "simprog: %s\n", line);
+      tenth_ = percent / 10;
+      last_ = line;
+    }
+    std::fflush(stderr);
+    shown_ = now;
+    if (end) phase_ = nullptr;
+  }
+
+ private:
+  bool tty_;
+  std::string range_;
+  std::string last_;  // the last plain line
+  const char* phase_ = nullptr;
+  unsigned tenth_ = 0;
+  std::chrono::steady_clock::time_point shown_{};
+};
+
+// The job description from the checked options; the image files are
+// served from the files.
+sim::JobSpec MakeJobSpec(const simprog::JobSetup& setup, std::vector<std::string>& notes,
+                         const std::shared_ptr<ProgressDisplay>& progress) {
   sim::JobSpec job_spec;
   job_spec.ops = JobOps(setup.ops);
   for (const auto& st : setup.settings) job_spec.settings.emplace_back(st.name, st.value);
   job_spec.duts = 0;
   for (int n : setup.sockets) job_spec.duts = static_cast<std::uint8_t>(job_spec.duts | (1u << SocketToDut(n)));
-  if (!args.image_at.empty()) {
-    PlaceImages(setup, job_spec);
-  } else {
-    for (const auto& img : setup.images) job_spec.image = ReadImage(img.file);
-  }
-  job_spec.image_size = setup.image_size;
+  PlaceImages(setup, job_spec, notes);
   for (const auto& r : setup.select) job_spec.select.emplace_back(r.first, r.last);
   for (const auto& r : setup.deselect) job_spec.deselect.emplace_back(r.first, r.last);
+  // Without an image or a selection the erase and blank selections are
+  // the whole device, as a programmer's blank check takes it.
+  if (setup.images.empty() && setup.select.empty()) job_spec.select.emplace_back(0, simprog::kDeviceBlocks - 1);
   job_spec.range_blocks = setup.range_blocks;
   job_spec.stream = setup.stream;
   if (setup.read_socket) job_spec.read_dut = SocketToDut(*setup.read_socket);
-  if (setup.blocks) job_spec.read_blocks = std::make_pair(setup.blocks->first, setup.blocks->last);
-  if (setup.progress) {
-    job_spec.progress = [](const std::string& text) { std::fprintf(stderr, "simprog: %s\n", text.c_str()); };
+  // A read job reads the whole device unless told which blocks.
+  bool reads = false;
+  for (simprog::JobOp op : setup.ops) reads = reads || op == simprog::JobOp::kRead;
+  if (setup.blocks) {
+    job_spec.read_blocks = std::make_pair(setup.blocks->first, setup.blocks->last);
+  } else if (reads) {
+    job_spec.read_blocks = std::make_pair(std::uint32_t{0}, simprog::kDeviceBlocks - 1);
+  }
+  if (progress) {
+    job_spec.progress = [progress](const std::string& text) { progress->Range(text); };
+    job_spec.phase_progress = [progress](const char* phase, std::uint32_t done, std::uint32_t total, bool end) {
+      progress->Phase(phase, done, total, end);
+    };
   }
   return job_spec;
 }
 
-void MakeOutDir(const std::string& out) {
-  if (out.empty()) return;
-  std::error_code ec;
-  std::filesystem::create_directories(out, ec);
-  if (ec || !std::filesystem::is_directory(out)) {
-    throw simprog::UsageError("--out: cannot make the directory '" + out + "'");
+// The out files a job writes.
+std::vector<std::string> OutFiles(const simprog::JobSetup& setup) {
+  std::vector<std::string> files = {"eventlog.txt", "result.json"};
+  bool reads = false;
+  for (simprog::JobOp op : setup.ops) reads = reads || op == simprog::JobOp::kRead;
+  if (reads) {
+    if (setup.devices.size() > 1) {
+      for (std::size_t k = 0; k < setup.devices.size(); ++k) files.push_back("read-" + std::to_string(k + 1) + ".bin");
+    } else {
+      files.push_back("read.bin");
+    }
   }
+  return files;
 }
 
-// The stored devices of every device set (--devices), by socket number.
-struct StoredSets {
-  using Stored = std::array<std::optional<simprog::StoredDevice>, simprog::kSockets + 1>;
+// The device sets of the job (--devices), each directory locked for the
+// job, and by socket number the store each socket's device comes from and
+// goes back to.
+struct DeviceSets {
   std::vector<std::filesystem::path> dirs;
-  std::vector<Stored> sets;
+  std::vector<std::unique_ptr<simprog::StoreLock>> locks;
+  std::vector<std::array<std::optional<simprog::SocketStore>, simprog::kSockets + 1>> sets;
+
+  // Every socket store, for saving.
+  std::vector<simprog::SocketStore*> All() {
+    std::vector<simprog::SocketStore*> all;
+    for (auto& set : sets) {
+      for (auto& st : set) {
+        if (st) all.push_back(&*st);
+      }
+    }
+    return all;
+  }
+  // Fresh stores' new files removed (a job that did not run keeps none).
+  void Discard() {
+    for (simprog::SocketStore* st : All()) {
+      std::error_code ec;
+      if (st->fresh && !st->new_pages.empty()) std::filesystem::remove(st->new_pages, ec);
+    }
+  }
 };
 
-// Every set's stored devices, all read and checked before anything starts.
-StoredSets LoadStoredSets(const simprog::JobSetup& setup) {
-  StoredSets stored;
-  for (const auto& given : setup.devices) {
-    const std::filesystem::path store_dir = given;
-    std::error_code ec;
-    std::filesystem::create_directories(store_dir, ec);
-    if (ec || !std::filesystem::is_directory(store_dir)) {
-      throw simprog::UsageError("--devices: cannot make the directory '" + store_dir.string() + "'");
-    }
-    // A directory given twice would have its second set overwrite the first.
-    for (const auto& seen : stored.dirs) {
-      if (std::filesystem::equivalent(seen, store_dir, ec)) {
-        throw simprog::UsageError("--devices: '" + store_dir.string() + "' is given more than once");
-      }
-    }
-    StoredSets::Stored set;
-    for (int n = 1; n <= simprog::kSockets; ++n) {
-      // A fresh device replaces the stored one; an empty socket leaves it be.
-      if (Listed(setup.fresh, n) || Listed(setup.empty, n)) continue;
-      if (!simprog::StoredDeviceExists(store_dir, n)) continue;
-      auto refuse = [&](const char* option) {
-        throw simprog::UsageError(std::string(option) + ": socket " + std::to_string(n) +
-                                  " has a stored device in '" + store_dir.string() +
-                                  "'; its bad blocks are those of the device");
-      };
-      for (const auto& b : setup.bad) {
-        if (b.socket == n) refuse("--bad");
-      }
-      for (const auto& b : setup.bad_at) {
-        if (b.socket == n) refuse("--bad-at");
-      }
-      set[static_cast<std::size_t>(n)] = simprog::LoadStoredDevice(store_dir, n);
-    }
-    stored.dirs.push_back(store_dir);
-    stored.sets.push_back(std::move(set));
+std::set<std::uint32_t> BadOf(const simprog::JobSetup& setup, int n, std::map<std::uint32_t, std::uint8_t>& marks) {
+  std::set<std::uint32_t> bad;
+  for (const auto& b : setup.bad) {
+    if (b.socket == n) bad.insert(b.blocks.begin(), b.blocks.end());
   }
-  return stored;
+  for (const auto& b : setup.bad_at) {
+    if (b.socket != n) continue;
+    for (std::uint32_t block : b.blocks) {
+      bad.insert(block);
+      marks[block] = static_cast<std::uint8_t>(b.offset);
+    }
+  }
+  return bad;
 }
 
-// A set's devices: the job's device options, with a stored device's own
-// bad blocks in its socket.
-std::array<sim::NandChipConfig, 4> SetDevices(std::array<sim::NandChipConfig, 4> devices,
-                                              const StoredSets::Stored& stored) {
+// Every set's directory locked and checked, its stored devices opened and
+// its fresh devices made, before anything runs.
+DeviceSets OpenDeviceSets(const simprog::JobSetup& setup) {
+  DeviceSets d;
+  try {
+    for (const auto& given : setup.devices) {
+      const std::filesystem::path dir = given;
+      std::error_code ec;
+      std::filesystem::create_directories(dir, ec);
+      if (!std::filesystem::is_directory(dir, ec)) {
+        throw simprog::UsageError("--devices: cannot make the directory '" + dir.string() + "'");
+      }
+      d.locks.push_back(std::make_unique<simprog::StoreLock>(dir));
+      simprog::CheckWritableDirectory(dir, "--devices");
+      d.dirs.push_back(dir);
+      d.sets.emplace_back();
+    }
+    for (std::size_t k = 0; k < d.dirs.size(); ++k) {
+      const std::filesystem::path& dir = d.dirs[k];
+      for (int n = 1; n <= simprog::kSockets; ++n) {
+        // An empty socket leaves its stored device be.
+        if (Listed(setup.empty, n)) continue;
+        const bool stored = simprog::StoredDeviceExists(dir, n) && !Listed(setup.fresh, n);
+        for (const auto& path : {simprog::StoredPagesPath(dir, n), simprog::StoredProgramsPath(dir, n),
+                                 simprog::StoredBadPath(dir, n)}) {
+          simprog::CheckWritableFile(path, "--devices");
+        }
+        if (stored) {
+          auto refuse = [&](const char* option) {
+            throw simprog::UsageError(std::string(option) + ": socket " + std::to_string(n) +
+                                      " has a stored device in '" + dir.string() +
+                                      "'; its bad blocks are those of the device");
+          };
+          for (const auto& b : setup.bad) {
+            if (b.socket == n) refuse("--bad");
+          }
+          for (const auto& b : setup.bad_at) {
+            if (b.socket == n) refuse("--bad-at");
+          }
+          d.sets[k][static_cast<std::size_t>(n)] = simprog::StoredSocketStore(dir, n);
+        } else {
+          std::map<std::uint32_t, std::uint8_t> marks;
+          const std::set<std::uint32_t> bad = BadOf(setup, n, marks);
+          d.sets[k][static_cast<std::size_t>(n)] = simprog::NewSocketStore(dir, n, bad, marks);
+        }
+      }
+    }
+  } catch (...) {
+    d.Discard();
+    throw;
+  }
+  return d;
+}
+
+// A set's devices: the job's device options, with each socket's device
+// kept in its store (a stored device with its own bad blocks).
+std::array<sim::NandChipConfig, 4> SetDevices(
+    std::array<sim::NandChipConfig, 4> devices,
+    const std::array<std::optional<simprog::SocketStore>, simprog::kSockets + 1>& set) {
   for (int n = 1; n <= simprog::kSockets; ++n) {
-    if (!stored[static_cast<std::size_t>(n)]) continue;
+    const auto& st = set[static_cast<std::size_t>(n)];
+    if (!st) continue;
     auto& dc = devices[static_cast<std::size_t>(SocketToDut(n))];
-    dc.factory_bad = stored[static_cast<std::size_t>(n)]->factory_bad;
-    dc.bad_mark_byte = stored[static_cast<std::size_t>(n)]->mark_byte;
+    dc.factory_bad = st->device.factory_bad;
+    dc.bad_mark_byte = st->device.mark_byte;
+    dc.array = st->device.array;
   }
   return devices;
 }
 
-// The stored sets as the job's device sets: each set's devices go into
-// the sockets with their stored pages before it and are stored again
-// after it.
-void UseStoredSets(const StoredSets& stored, sim::SimProgrammerConfig& config, sim::JobSpec& job_spec) {
-  if (stored.dirs.empty()) return;
+// The device sets as the job's: each set's devices go into the sockets
+// before it.
+void UseDeviceSets(DeviceSets& sets, sim::SimProgrammerConfig& config, sim::JobSpec& job_spec) {
+  if (sets.dirs.empty()) return;
   const std::array<sim::NandChipConfig, 4> job_devices = config.fpga.sockets;
-  config.fpga.sockets = SetDevices(job_devices, stored.sets[0]);
-  job_spec.device_sets = stored.dirs.size();
-  job_spec.before_set = [&stored, job_devices](sim::FpgaModel& fpga, std::size_t k) {
-    if (k > 0) fpga.ReplaceDevices(SetDevices(job_devices, stored.sets[k]));
-    for (int n = 1; n <= simprog::kSockets; ++n) {
-      sim::NandChip* dev = fpga.Device(SocketToDut(n));
-      if (dev == nullptr || !stored.sets[k][static_cast<std::size_t>(n)]) continue;
-      for (const auto& [where, bytes] : stored.sets[k][static_cast<std::size_t>(n)]->pages) {
-        dev->StorePage(where.first, where.second, bytes);
-      }
-    }
-  };
-  job_spec.after_set = [&stored](sim::FpgaModel& fpga, std::size_t k) {
-    for (int n = 1; n <= simprog::kSockets; ++n) {
-      sim::NandChip* dev = fpga.Device(SocketToDut(n));
-      if (dev == nullptr) continue;
-      simprog::StoredDevice out;
-      out.factory_bad = fpga.Config().sockets[static_cast<std::size_t>(SocketToDut(n))].factory_bad;
-      out.mark_byte = fpga.Config().sockets[static_cast<std::size_t>(SocketToDut(n))].bad_mark_byte;
-      for (std::uint32_t b = 0; b < nanddev::kBlocks; ++b) {
-        for (std::uint32_t p = 0; p < nanddev::kPagesPerBlock; ++p) {
-          if (dev->IsStored(b, p)) out.pages.emplace(std::make_pair(b, p), dev->PageContents(b, p));
-        }
-      }
-      simprog::SaveStoredDevice(stored.dirs[k], n, out);
-    }
+  config.fpga.sockets = SetDevices(job_devices, sets.sets[0]);
+  job_spec.device_sets = sets.dirs.size();
+  job_spec.before_set = [&sets, job_devices](sim::FpgaModel& fpga, std::size_t k) {
+    if (k > 0) fpga.ReplaceDevices(SetDevices(job_devices, sets.sets[k]));
   };
 }
 
@@ -279,17 +419,27 @@ struct Outcome {
   bool any_failed = false;
   bool any_exception = false;
   bool all_loaded = true;
+  bool unsaved = false;  // a result that could not be saved
 };
 
-// The sockets of one set, printed and as the result document's entries.
-nlohmann::json ReportSockets(const sim::JobResult& result, Outcome& outcome) {
+// The sockets of one set, printed and as the result document's entries;
+// store_errors by socket number (a device whose pages could not be
+// written fails as "store").
+nlohmann::json ReportSockets(const sim::JobResult& result, const std::array<std::string, 5>& store_errors,
+                             Outcome& outcome) {
   nlohmann::json sockets = nlohmann::json::array();
   for (int n = 1; n <= simprog::kSockets; ++n) {
     const auto& s = result.sockets[static_cast<std::size_t>(SocketToDut(n))];
     if (!s.in_job) continue;
-    nlohmann::json js = {{"socket", n}, {"result", s.passed ? "pass" : "fail"}};
-    if (s.passed) {
+    const std::string& store_error = store_errors[static_cast<std::size_t>(n)];
+    nlohmann::json js = {{"socket", n}, {"result", s.passed && store_error.empty() ? "pass" : "fail"}};
+    if (s.passed && store_error.empty()) {
       std::printf("socket %d: PASS\n", n);
+    } else if (s.passed) {
+      outcome.any_failed = true;
+      std::printf("socket %d: FAIL store\n", n);
+      js["operation"] = "store";
+      js["error"] = store_error;
     } else {
       outcome.any_failed = true;
       const char* op = s.failure ? sim::HostOpName(s.failure->op) : "job";
@@ -303,6 +453,7 @@ nlohmann::json ReportSockets(const sim::JobResult& result, Outcome& outcome) {
       } else {
         std::printf("socket %d: FAIL %s\n", n, op);
       }
+      if (!store_error.empty()) js["store_error"] = store_error;
     }
     sockets.push_back(js);
   }
@@ -311,11 +462,11 @@ nlohmann::json ReportSockets(const sim::JobResult& result, Outcome& outcome) {
 
 // One set's report: its event log, sockets, exception and (with several
 // sets) its number, directory and device time; the set's result document.
-nlohmann::json ReportSet(const sim::JobResult& result, std::size_t k, const StoredSets& stored, bool several,
-                         Outcome& outcome) {
-  if (several) std::printf("device set %zu: %s\n", k + 1, stored.dirs[k].string().c_str());
+nlohmann::json ReportSet(const sim::JobResult& result, std::size_t k, const DeviceSets& sets, bool several,
+                         const std::array<std::string, 5>& store_errors, Outcome& outcome) {
+  if (several) std::printf("device set %zu: %s\n", k + 1, sets.dirs[k].string().c_str());
   for (const auto& line : result.event_log) std::printf("%s\n", line.c_str());
-  const nlohmann::json sockets = ReportSockets(result, outcome);
+  const nlohmann::json sockets = ReportSockets(result, store_errors, outcome);
   nlohmann::json exception = nullptr;
   if (result.exception) {
     outcome.any_exception = true;
@@ -325,65 +476,134 @@ nlohmann::json ReportSet(const sim::JobResult& result, std::size_t k, const Stor
     exception = {{"code", e.code}, {"file", file}, {"line", e.line}, {"message", e.message}};
   }
   if (!result.loaded) outcome.all_loaded = false;
-  if (several) std::printf("device time: %s\n", DeviceTime(result.device_nanos).c_str());
-  if (several) {
-    return {{"devices", stored.dirs[k].string()}, {"sockets", sockets}, {"exception", exception},
-            {"device_time_ns", result.device_nanos}};
-  }
-  return {{"sockets", sockets}, {"exception", exception}, {"device_time_ns", result.device_nanos}};
+  if (several) std::printf("device time: %s\n", DeviceTime(result.job_nanos).c_str());
+  nlohmann::json doc = {{"sockets", sockets},
+                        {"exception", exception},
+                        {"device_time_ns", result.job_nanos},
+                        {"datasheet_time_ns", result.device_nanos}};
+  if (several) doc["devices"] = sets.dirs[k].string();
+  return doc;
+}
+
+// Writes a whole file; the error naming it when it cannot.
+void WriteOut(const std::filesystem::path& p, const std::string& bytes, std::vector<std::string>& errors) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (out) out.flush();
+  if (!out) errors.push_back("cannot write '" + p.string() + "'" + (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
 }
 
 // --out: the event log, result.json (with the FPGA model's counts) and,
 // for a read job, the bytes read (one file per device set when there are
-// several).
-void WriteOutFiles(const std::string& out, const std::vector<sim::JobResult>& results, const nlohmann::json& set_docs,
-                   bool reads, sim::SimProgrammer& prog) {
-  if (out.empty()) return;
+// several). Returns the files that could not be written.
+std::vector<std::string> WriteOutFiles(const std::string& out, const std::vector<sim::JobResult>& results,
+                                       const nlohmann::json& set_docs, bool reads, sim::SimProgrammer& prog) {
+  std::vector<std::string> errors;
+  if (out.empty()) return errors;
   const bool several = results.size() > 1;
   const std::filesystem::path dir(out);
-  std::ofstream log(dir / "eventlog.txt");
+  std::string log;
   for (const auto& result : results) {
-    for (const auto& line : result.event_log) log << line << "\n";
+    for (const auto& line : result.event_log) log += line + "\n";
   }
+  errno = 0;
+  WriteOut(dir / "eventlog.txt", log, errors);
   nlohmann::json doc = several ? nlohmann::json{{"device_sets", set_docs}} : set_docs.front();
   if (sim::FpgaModel* fpga = prog.Fpga()) doc["fpga"] = FpgaCounts(*fpga);
-  std::ofstream(dir / "result.json") << doc.dump(2) << "\n";
-  if (!reads) return;
+  errno = 0;
+  WriteOut(dir / "result.json", doc.dump(2) + "\n", errors);
+  if (!reads) return errors;
   for (std::size_t k = 0; k < results.size(); ++k) {
     const std::string name = several ? "read-" + std::to_string(k + 1) + ".bin" : "read.bin";
-    std::ofstream bin(dir / name, std::ios::binary | std::ios::trunc);
-    bin.write(reinterpret_cast<const char*>(results[k].read_data.data()),
-              static_cast<std::streamsize>(results[k].read_data.size()));
+    errno = 0;
+    WriteOut(dir / name,
+             std::string(reinterpret_cast<const char*>(results[k].read_data.data()), results[k].read_data.size()),
+             errors);
   }
+  return errors;
 }
 
 int RunJob(const simprog::JobArgs& args, const std::vector<std::string>& accel_faults) {
   const simprog::JobSetup setup = simprog::CheckJobArgs(args);
   sim::AccelConfig accel;
   for (const auto& f : accel_faults) simprog::ParseAccelFault(f, accel);
-  sim::JobSpec job_spec = MakeJobSpec(args, setup);
-  MakeOutDir(setup.out);
-  const StoredSets stored = LoadStoredSets(setup);
+  RefuseJobsWithoutWork(setup);
+  std::vector<std::string> notes;
+  std::shared_ptr<ProgressDisplay> progress;
+  if (setup.progress) progress = std::make_shared<ProgressDisplay>();
+  sim::JobSpec job_spec = MakeJobSpec(setup, notes, progress);
+  // Everything the job writes is found writable before anything runs.
+  if (!setup.out.empty()) {
+    simprog::CheckWritableDirectory(setup.out, "--out");
+    for (const auto& name : OutFiles(setup)) {
+      simprog::CheckWritableFile(std::filesystem::path(setup.out) / name, "--out");
+    }
+  }
+  DeviceSets sets = OpenDeviceSets(setup);
+  for (const auto& note : notes) std::fprintf(stderr, "simprog: %s\n", note.c_str());
+  // The module's trace goes to stderr only when asked for.
+  if (!setup.debug) ose::SetDebugSink([](std::string_view) {});
 
   sim::SimProgrammerConfig config;
   Configure(setup, config.fpga);
   config.fpga.accel = accel;
-  UseStoredSets(stored, config, job_spec);
+  UseDeviceSets(sets, config, job_spec);
   sim::SimProgrammer prog(config);
+  sim::SimHost& host = prog.Host();
+  job_spec.host_stop = [&host] { return !host.NotNumberSettings().empty(); };
   sim::JobRunner runner(prog);
   const std::vector<sim::JobResult> results = runner.RunSets(job_spec);
 
+  // A setting the module reads as a number that is none: the job is
+  // refused as a usage error, and the devices stay as they were.
+  if (!host.NotNumberSettings().empty()) {
+    for (const auto& [name, text] : host.NotNumberSettings()) {
+      std::fprintf(stderr, "simprog: --set: setting '%s' is read as a number, and '%s' is not one\n", name.c_str(),
+                   text.c_str());
+    }
+    sets.Discard();
+    return simprog::kExitUsage;
+  }
+
+  // Each device's pages written back before its verdict is printed.
+  std::vector<std::array<std::string, 5>> store_errors(results.size());
+  for (std::size_t k = 0; k < sets.sets.size() && k < results.size(); ++k) {
+    for (int n = 1; n <= simprog::kSockets; ++n) {
+      auto& st = sets.sets[k][static_cast<std::size_t>(n)];
+      if (st && !st->device.array->Flush()) store_errors[k][static_cast<std::size_t>(n)] = st->device.array->Error();
+    }
+  }
   const bool several = results.size() > 1;
   Outcome outcome;
   nlohmann::json set_docs = nlohmann::json::array();
-  for (std::size_t k = 0; k < results.size(); ++k) set_docs.push_back(ReportSet(results[k], k, stored, several, outcome));
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    set_docs.push_back(ReportSet(results[k], k, sets, several, store_errors[k], outcome));
+  }
   for (const auto& v : sim::Violations().Snapshot()) {
     std::printf("violation [%s] %s%s\n", v.kind.c_str(), v.warning ? "warning: " : "", v.text.c_str());
   }
-  if (!several) std::printf("device time: %s\n", DeviceTime(results.front().device_nanos).c_str());
+  if (!several) std::printf("device time: %s\n", DeviceTime(results.front().job_nanos).c_str());
+  std::fflush(stdout);
+  for (const auto& name : host.UnreadSettings()) {
+    std::fprintf(stderr, "simprog: setting '%s' was not read by this job\n", name.c_str());
+  }
+
+  std::vector<std::string> errors;
+  for (const auto& per_set : store_errors) {
+    for (const auto& e : per_set) {
+      if (!e.empty()) errors.push_back(e);
+    }
+  }
+  std::vector<simprog::SocketStore> stores;
+  for (simprog::SocketStore* st : sets.All()) stores.push_back(std::move(*st));
+  for (const auto& e : simprog::SaveSocketStores(stores)) {
+    if (std::find(errors.begin(), errors.end(), e) == errors.end()) errors.push_back(e);
+  }
   bool reads = false;
   for (simprog::JobOp op : setup.ops) reads = reads || op == simprog::JobOp::kRead;
-  WriteOutFiles(setup.out, results, set_docs, reads, prog);
+  for (const auto& e : WriteOutFiles(setup.out, results, set_docs, reads, prog)) errors.push_back(e);
+  for (const auto& e : errors) std::fprintf(stderr, "simprog: %s\n", e.c_str());
+  if (!errors.empty()) return simprog::kExitUnsaved;
   if (outcome.any_exception || !outcome.all_loaded) return simprog::kExitException;
   return outcome.any_failed ? simprog::kExitFail : simprog::kExitPass;
 }

@@ -111,16 +111,31 @@ std::vector<int> ParseSocketList(std::string_view text, std::string_view what) {
   return sockets;
 }
 
+std::uint8_t LowestRevision(std::uint16_t version) {
+  switch (version) {
+    case 0xF110:
+    case 0xF111:
+      return 3;  // the accelerated FPGA from revision 3 on
+    case 0xF112:
+      return 2;  // the Nand-SB FPGA from revision 2 on
+    default:
+      return 0;
+  }
+}
+
 FpgaVariant ParseFpga(std::string_view text, std::string_view what) {
   auto parts = Split(text, ':');
   if (parts.size() > 2) Bad(what, text, "is not VER[:REV]");
   FpgaVariant v;
   v.version = static_cast<std::uint16_t>(ParseNumber(parts[0], what, 0xFFFF));
-  if (parts.size() == 2) v.revision = static_cast<std::uint8_t>(ParseNumber(parts[1], what, 0xFF));
+  v.revision = parts.size() == 2 ? static_cast<std::uint8_t>(ParseNumber(parts[1], what, 0xFF))
+                                 : LowestRevision(v.version);
   return v;
 }
 
 BlockRange ParseBlockRange(std::string_view text, std::string_view what) {
+  // "-5" is a negative number, not a range with an empty start.
+  if (!text.empty() && text.front() == '-') Bad(what, text, "is not a number (decimal or 0x hexadecimal)");
   auto parts = Split(text, '-');
   if (parts.size() > 2) Bad(what, text, "is not a block or a range A-B");
   BlockRange r;
@@ -256,33 +271,54 @@ const char* JobOpName(JobOp op) {
 }
 
 void AddJobOptions(CLI::App& app, JobArgs& a) {
-  app.add_option("ops", a.ops, "OP[,OP...]: erase, blank, program, verify, read")->required();
-  app.add_option("--image", a.image, "the image, placed at logical block 0");
-  app.add_option("--image-at", a.image_at, "B:FILE, a file placed at logical block B (repeatable)");
-  app.add_option("--image-size", a.image_size, "the image size the host reports, in bytes");
-  app.add_option("--select", a.select, "B-B, add blocks to the data selection (repeatable)");
-  app.add_option("--deselect", a.deselect, "B-B, take blocks out of the data selection (repeatable)");
-  app.add_option("--set", a.set, "\"NAME=VALUE\", a job setting (repeatable)");
-  app.add_option("--settings", a.settings_files, "FILE, settings one NAME=VALUE a line");
-  app.add_option("--sockets", a.sockets, "LIST, the sockets taking part (1 to 4; default all)");
-  app.add_option("--bad", a.bad, "N:B[,B...], factory bad blocks of socket N (repeatable)");
-  app.add_option("--bad-at", a.bad_at, "N:OFFSET:B[,B...], bad blocks marked at another spare byte");
-  app.add_option("--fail", a.fail, "KIND:N:BLOCK[:PAGE], an injected fault (program, erase, flip, busy)");
-  app.add_option("--fpga", a.fpga, "VER[:REV], the FPGA variant (default 0x000C)");
-  app.add_option("--nop", a.nop, "N, partial programs allowed per page between erases (default 4)");
-  app.add_option("--empty", a.empty, "N, socket N has no device (repeatable)");
-  app.add_option("--fresh", a.fresh, "N, socket N starts from a fresh device (repeatable)");
-  app.add_option("--devices", a.devices, "DIR, where the devices are kept between jobs (repeatable)");
-  app.add_option("--out", a.out, "DIR, where the event log, read data and result are written");
-  app.add_option("--blocks", a.blocks, "A-B, the data selection of a read job");
-  app.add_option("--range-blocks", a.range_blocks, "N, blocks of one host range (default 16)");
-  app.add_option("--read-socket", a.read_socket, "N, the socket a read job reads");
-  app.add_flag("--progress", a.progress, "a progress line on stderr");
+  // A value given is never empty, and each occurrence takes one value, so
+  // that a word after an option is never taken for a second value.
+  const CLI::Validator given(
+      [](std::string& v) { return v.empty() ? std::string("'' is empty") : std::string(); }, "", "given");
+  auto one = [&](CLI::Option* o) { return o->check(given)->allow_extra_args(false); };
+  app.add_option("ops", a.ops, "OP[,OP...]: erase, blank, program, verify, read, id")->check(given);
+  one(app.add_option("--image", a.image, "the image, placed at logical block 0"));
+  one(app.add_option("--image-at", a.image_at, "B:FILE, a file placed at logical block B (repeatable)"));
+  one(app.add_option("--image-size", a.image_size, "the image size the host reports, in bytes"));
+  one(app.add_option("--select", a.select, "B-B, add blocks to the data selection (repeatable)"));
+  one(app.add_option("--deselect", a.deselect, "B-B, take blocks out of the data selection (repeatable)"));
+  one(app.add_option("--set", a.set, "\"NAME=VALUE\", a job setting (repeatable)"));
+  one(app.add_option("--settings", a.settings_files, "FILE, settings one NAME=VALUE a line"));
+  one(app.add_option_function<std::string>(
+      "--sockets", [&a](const std::string& v) { a.sockets = v; }, "LIST, the sockets taking part (1 to 4; default all)"));
+  one(app.add_option("--bad", a.bad, "N:B[,B...], factory bad blocks of socket N (repeatable)"));
+  one(app.add_option("--bad-at", a.bad_at, "N:OFFSET:B[,B...], bad blocks marked at another spare byte"));
+  one(app.add_option("--fail", a.fail, "KIND:N:BLOCK[:PAGE], an injected fault (program, erase, flip, busy)"));
+  one(app.add_option("--fpga", a.fpga,
+                     "VER[:REV], the FPGA variant (default 0x000C; without REV the lowest the module runs on)"));
+  one(app.add_option("--nop", a.nop, "N, partial programs allowed per page between erases (default 4)"));
+  one(app.add_option("--empty", a.empty, "N, socket N has no device (repeatable)"));
+  one(app.add_option("--fresh", a.fresh,
+                     "N, socket N starts from a fresh device, which replaces the stored one when the job saves (repeatable)"));
+  one(app.add_option("--devices", a.devices, "DIR, where the devices are kept between jobs (repeatable)"));
+  one(app.add_option("--out", a.out, "DIR, where the event log, read data and result are written"));
+  one(app.add_option("--blocks", a.blocks, "A-B, the blocks a read job reads (default the whole device)"));
+  one(app.add_option("--range-blocks", a.range_blocks, "N, blocks of one host range (default 16)"));
+  one(app.add_option("--read-socket", a.read_socket, "N, the socket a read job reads"));
+  app.add_flag("--progress", a.progress, "the phase and the blocks done on stderr");
+  app.add_flag("--debug", a.debug, "the module's debug trace on stderr");
   app.add_flag("--stream", a.stream, "program and verify through the host's image stream where the FPGA has it");
+  app.footer(
+      "OP: erase, blank (blank check), program, verify, read, id (power-up with the ID check and the\n"
+      "bad-block scan, then the host's ID check). \"program\" alone runs erase, blank check, program and,\n"
+      "when \"Verify After Programming\" is 1, verify. program and verify need an image; read, blank and\n"
+      "erase without one take the whole device. The operation comes first: simprog job OP [options].\n"
+      "Every job needs \"Bad block handling type\", e.g. --set \"Bad block handling type=1\" (Skip).");
 }
 
 JobSetup CheckJobArgs(const JobArgs& a) {
   JobSetup s;
+  if (a.ops.empty()) {
+    // Options put before the operation are the usual cause.
+    throw UsageError(
+        "job: ops is required, and the operation comes first: simprog job OP[,OP...] [options], OP being "
+        "erase, blank, program, verify, read or id");
+  }
   s.ops = ParseOps(a.ops);
   auto check_file = [](const std::string& option, const std::string& file) {
     std::error_code ec;
@@ -294,6 +330,7 @@ JobSetup CheckJobArgs(const JobArgs& a) {
     check_file("--image", a.image);
     s.images.push_back(ImageAt{0, a.image});
   }
+  s.image_at_given = !a.image_at.empty();
   for (const auto& t : a.image_at) {
     ImageAt at = ParseImageAt(t);
     check_file("--image-at", at.file);
@@ -309,7 +346,7 @@ JobSetup CheckJobArgs(const JobArgs& a) {
     for (auto& setting : ReadSettingsFile(f)) s.settings.push_back(std::move(setting));
   }
   for (const auto& t : a.set) s.settings.push_back(ParseSet(t));
-  s.sockets = a.sockets.empty() ? std::vector<int>{1, 2, 3, 4} : ParseSocketList(a.sockets);
+  s.sockets = a.sockets ? ParseSocketList(*a.sockets) : std::vector<int>{1, 2, 3, 4};
   for (const auto& t : a.bad) s.bad.push_back(ParseBad(t));
   for (const auto& t : a.bad_at) s.bad_at.push_back(ParseBadAt(t));
   CheckMarkBytes(s.bad, s.bad_at);
@@ -322,6 +359,21 @@ JobSetup CheckJobArgs(const JobArgs& a) {
   }
   for (const auto& t : a.empty) s.empty.push_back(ParseSocket(t, "--empty"));
   for (const auto& t : a.fresh) s.fresh.push_back(ParseSocket(t, "--fresh"));
+  // A directory given twice would have its second set overwrite the first.
+  auto canon = [](const std::string& dir) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(dir, ec), ec);
+    p = p.lexically_normal();
+    while (p.has_relative_path() && p.filename().empty()) p = p.parent_path();
+    return p;
+  };
+  for (std::size_t i = 0; i < a.devices.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (canon(a.devices[i]) == canon(a.devices[j])) {
+        throw UsageError("--devices: '" + a.devices[i] + "' is given more than once");
+      }
+    }
+  }
   s.devices = a.devices;
   s.out = a.out;
   if (!a.blocks.empty()) s.blocks = ParseBlockRange(a.blocks, "--blocks");
@@ -331,6 +383,7 @@ JobSetup CheckJobArgs(const JobArgs& a) {
   }
   if (!a.read_socket.empty()) s.read_socket = ParseSocket(a.read_socket, "--read-socket");
   s.progress = a.progress;
+  s.debug = a.debug;
   return s;
 }
 

@@ -37,7 +37,9 @@ struct FpgaVariant {
   std::uint16_t version = 0x000C;
   std::uint8_t revision = 0;
 };
+// Without REV, the lowest revision the module runs on for that version.
 FpgaVariant ParseFpga(std::string_view text, std::string_view what = "--fpga");
+std::uint8_t LowestRevision(std::uint16_t version);
 
 // A or A-B, blocks of the device, A <= B.
 struct BlockRange {
@@ -108,7 +110,7 @@ struct JobArgs {
   std::vector<std::string> deselect;
   std::vector<std::string> set;
   std::vector<std::string> settings_files;
-  std::string sockets;
+  std::optional<std::string> sockets;
   std::vector<std::string> bad;
   std::vector<std::string> bad_at;
   std::vector<std::string> fail;
@@ -122,6 +124,7 @@ struct JobArgs {
   std::string range_blocks;
   std::string read_socket;
   bool progress = false;
+  bool debug = false;
   bool stream = false;
 };
 
@@ -129,6 +132,7 @@ struct JobArgs {
 struct JobSetup {
   std::vector<JobOp> ops;
   std::vector<ImageAt> images;  // --image is the one at block 0
+  bool image_at_given = false;  // placed files (--image-at), --image among them
   std::optional<std::uint64_t> image_size;
   std::vector<BlockRange> select;
   std::vector<BlockRange> deselect;
@@ -147,6 +151,7 @@ struct JobSetup {
   std::uint32_t range_blocks = 16;  // blocks of one host range
   std::optional<int> read_socket;   // the socket a read job reads
   bool progress = false;
+  bool debug = false;               // the module's debug trace on stderr
   bool stream = false;              // streamed program and verify ranges where taken
 };
 

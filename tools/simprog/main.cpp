@@ -5,6 +5,7 @@
 // 64.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -30,7 +31,7 @@ struct InterfaceCommand {
 constexpr InterfaceCommand kInterface[] = {
     {"handshake", "load the module, trade signals 3 and 4, print the algorithm object"},
     {"probe", "initialise the bus object on the chosen FPGA variant and print the event log"},
-    {"job", "run a job: OP is erase, blank, program, verify or read"},
+    {"job", "run a job: OP is erase, blank, program, verify, read or id"},
     {"dump", "write the raw contents of a stored device to stdout"},
     {"schemes", "list the registered bad-block schemes"},
     {"ecc", "compute one codec's check bytes"},
@@ -49,6 +50,9 @@ bool RegisterCommand(const Command& command) {
 
 int main(int argc, char** argv) {
   using namespace simprog;
+  // A write past the file-size limit fails with an error the job reports,
+  // instead of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{"simprog: runs the NAND programming module on the simulated programmer"};
   app.require_subcommand(1, 1);
 
