@@ -463,8 +463,9 @@ TEST(SimprogTrust, WithoutAnImageEraseAndBlankTakeTheWholeDevice) {
   Workspace ws;
   simprog_test::WriteFile(ws.Path("img.bin"), simprog_test::PatternImage(0, 1));
   const std::string dev = ws.Path("dev");
-  ToolResult r = ws.Run({"job", "program", "--image-at", "4095:" + ws.Path("img.bin"), "--set", kSkip, "--devices",
-                         dev});
+  // No scheme, so that the last block takes image data (the skip scheme keeps its reserve there).
+  ToolResult r = ws.Run({"job", "program", "--image-at", "4095:" + ws.Path("img.bin"), "--set",
+                         "Bad block handling type=0", "--devices", dev});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   r = ws.Run({"job", "erase", "--set", kSkip, "--devices", dev, "--progress"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
