@@ -1,7 +1,9 @@
 // Whole-device program jobs as a user runs them: simprog's "program" job
 // (erase, blank check, program, verify) of a 256-block and of a 4096-block
-// image on four sockets with the Skip scheme on the standard FPGA, the
-// devices kept in a device directory. Each run is one simprog process; the
+// image on four sockets on the standard FPGA, without a bad-block scheme
+// (the skip scheme keeps the device's last blocks as its reserve, so it
+// refuses an image of the whole device), the devices kept in a device
+// directory. Each run is one simprog process; the
 // benchmark reports its wall time (the least of the runs), the time the
 // datasheet gives for the same work (the devices' operations and byte
 // cycles, from the job's result), their ratio and the process's peak
@@ -63,7 +65,7 @@ Run RunJob(const fs::path& work, const fs::path& image) {
     ::dup2(null, 1);
     ::dup2(null, 2);
     ::execl(SIMPROG_PATH, "simprog", "job", "program", "--image", image.c_str(), "--set",
-            "Bad block handling type=1", "--set", "Verify After Programming=1", "--devices", devices.c_str(),
+            "Bad block handling type=0", "--set", "Verify After Programming=1", "--devices", devices.c_str(),
             "--out", out.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
