@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "bbm/BBSchemeRecord.h"
+#include "bbm/mtk/MtkFotaPages.h"
 #include "bbm/mtk/MtkSpare.h"
 #include "ecc/SmartMediaHamming256.h"
 #include "include/ByteOrder.h"
@@ -15,17 +17,6 @@ namespace {
 
 const BBMgr_MtkFtfLayout::Policy kPolicy{"..\\BBMgr_MTK_FDM45", false};
 
-constexpr char kFotaSignature[] = "MTK_FOTA_SUPER_BLOCK_HEADER_V01";
-constexpr std::uint32_t kFotaSignatureBytes = 31;
-// FOTA page 1: the count, then the 12-byte entries of partitions 3 to 16,
-// with 16 0xFF bytes in front of partition 13's, zeros up to the sum.
-constexpr std::uint32_t kFotaCount = 4;
-constexpr std::uint32_t kFotaEntries = 8;
-constexpr std::uint32_t kFotaGap = 128;
-constexpr std::uint32_t kFotaGapBytes = 16;
-constexpr std::uint32_t kFotaLateEntries = 144;
-constexpr std::uint32_t kFotaZeros = 192;
-constexpr std::uint32_t kFotaSum = 268;
 constexpr std::uint32_t kCountWord = 88;  // the start table's and FOTA page 2's count
 
 }  // namespace
@@ -143,27 +134,19 @@ bool BBMgr_MTK_FDM45::WriteHeaderPage(int d, std::uint32_t index, std::uint8_t* 
   switch (index) {
     case 0:
       // The image's spare stays: the page's ECC is not computed again.
-      std::memcpy(page, kFotaSignature, kFotaSignatureBytes);
+      bbm::mtk::WriteFotaSignature(page);
       return false;
     case 1: {
-      bo::StoreLE32(page + kFotaCount, m_Codepart_num - 2);
-      for (std::uint32_t q = 2; q < kPartitions; ++q) {
-        std::uint8_t* entry = page + (q < 12 ? kFotaEntries + 12 * (q - 2) : kFotaLateEntries + 12 * (q - 12));
-        if (q >= m_Codepart_num) {
-          std::memset(entry, 0, 12);
-          continue;
-        }
-        const std::uint32_t first = Phys(d, m_PartStart[q]);
-        const std::uint32_t last = Phys(d, static_cast<std::uint64_t>(m_PartStart[q]) + m_PartSize[q] - 1);
-        bo::StoreLE32(entry, first);
-        bo::StoreLE32(entry + 4, last);
-        bo::StoreLE32(entry + 8, m_PartMaxBlocks[q] != 0 ? first + m_PartMaxBlocks[q] - 1 : last);
+      // Partitions 3 to 16 (indices 2 to 15), the slot unused.
+      std::array<std::optional<bbm::mtk::SpaceRecord>, bbm::mtk::kSpaceRecords> records;
+      for (std::uint32_t q = 2; q < m_Codepart_num && q < kPartitions; ++q) {
+        records[q - 2] = bbm::mtk::RecordOf(Phys(d, m_PartStart[q]),
+                                            Phys(d, static_cast<std::uint64_t>(m_PartStart[q]) + m_PartSize[q] - 1),
+                                            m_PartMaxBlocks[q]);
       }
-      std::memset(page + kFotaGap, 0xFF, kFotaGapBytes);
-      std::memset(page + kFotaZeros, 0, kFotaSum - kFotaZeros);
-      std::uint32_t sum = 0;
-      for (std::uint32_t at = 0; at < kFotaSum; at += 4) sum += bo::LoadLE32(page + at);
-      bo::StoreLE32(page + kFotaSum, sum);
+      std::array<std::uint8_t, bbm::mtk::kSpaceSlotBytes> unused;
+      unused.fill(0xFF);
+      bbm::mtk::WriteSpacePage(page, m_Codepart_num - 2, records, unused);
       return true;
     }
     default:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bbm/common/Partitions.h"
+#include "bbm/mtk/MtkRegionSpread.h"
 #include "bbm/mtk/MtkSpare.h"
 #include "ecc/MtkHamming512.h"
 #include "frame/LM_Phapi.h"
@@ -329,68 +330,45 @@ void BBMgr_MtkFtfLayout::ReadRegionTable() {
 bool BBMgr_MtkFtfLayout::MapFsArea(int d) {
   std::uint32_t* map = m_BlkMap[d];
   std::uint32_t* counts = m_BadBlksInRegion[d];
-  const std::uint32_t regions = m_region_num;
   const std::uint32_t listed = ListedCount(d);
-  for (std::uint32_t r = 0; r < regions; ++r) {
-    const std::uint32_t first = m_FS_Start + kRegionBlocks * r;
-    counts[r] = bbm::mpf::CountListed(m_bad_blk_table[d], listed, first, first + kRegionBlocks - 1);
-    if (m_policy.traces) {
+  const bbm::mtk::RegionSocket socket{
+      [&](std::uint32_t first, std::uint32_t last) {
+        return bbm::mpf::CountListed(m_bad_blk_table[d], listed, first, last);
+      },
+      [&](std::uint32_t first, std::uint32_t k) { return SkipWalk(d, first + k, first); }};
+  const bbm::mtk::RegionFault fault =
+      bbm::mtk::SpreadRegions({m_FS_Start, m_region_num, m_logical_blk_num}, socket,
+                              [&](std::uint32_t k) { return m_RegionTable[k]; }, counts, map + m_FS_Start + m_logical_blk_num,
+                              map + m_FS_Start);
+  if (m_policy.traces) {
+    for (std::uint32_t r = 0; r < m_region_num; ++r) {
       dbgprintf("m_BadBlksInRegion[%d][%d] = %d\n", d, static_cast<int>(r), static_cast<int>(counts[r]));
+    }
+    const std::uint32_t patterns = fault.kind == bbm::mtk::RegionFault::Kind::kNoGoodBlock ? fault.region : m_region_num;
+    for (std::uint32_t r = 0; r < patterns; ++r) {
+      dbgprintf("Make Pattern blk %d ==> %d\n", static_cast<int>(m_FS_Start + kRegionBlocks * r),
+                static_cast<int>(map[m_FS_Start + m_logical_blk_num + r]));
     }
   }
   char text[100];
-  for (std::uint32_t r = 0; r < regions; ++r) {
-    const std::uint32_t first = m_FS_Start + kRegionBlocks * r;
-    const std::uint64_t p = SkipWalk(d, first, first);
-    if (p >= first + kRegionBlocks) {
-      std::snprintf(text, sizeof text, "No good block in region %d on DUT%d \n", static_cast<int>(r),
+  switch (fault.kind) {
+    case bbm::mtk::RegionFault::Kind::kNone:
+      return true;
+    case bbm::mtk::RegionFault::Kind::kNoGoodBlock:
+      std::snprintf(text, sizeof text, "No good block in region %d on DUT%d \n", static_cast<int>(fault.region),
                     static_cast<int>(SocketNumChange(d + 1)));
-      FailMapping(d, text);
-      return false;
-    }
-    map[m_FS_Start + m_logical_blk_num + r] = static_cast<std::uint32_t>(p);
-    if (m_policy.traces) dbgprintf("Make Pattern blk %d ==> %d\n", static_cast<int>(first), static_cast<int>(p));
-  }
-  // The region of a value: the number of regions whose cumulative capacity
-  // C[r] lies at or below it. A region with more bad blocks than its
-  // allowance takes the capacity of the regions before it down.
-  auto region_of = [&](std::uint32_t v) {
-    std::int64_t c = 0;
-    std::uint32_t t = 0;
-    for (std::uint32_t r = 0; r < regions; ++r) {
-      c += static_cast<std::int64_t>(kRegionCapacity) - counts[r];
-      if (c <= static_cast<std::int64_t>(v)) ++t;
-    }
-    return t;
-  };
-  std::uint32_t cur = 0;
-  std::uint32_t placed = 0;  // blocks placed in the current region
-  for (std::uint32_t k = 0; k < m_logical_blk_num; ++k) {
-    const std::uint32_t t = region_of(m_RegionTable[k]);
-    if (t < cur) {
+      break;
+    case bbm::mtk::RegionFault::Kind::kGoesBack:
       std::snprintf(text, sizeof text, "Image Error: region table entry %d goes back to region %d",
-                    static_cast<int>(k), static_cast<int>(t));
+                    static_cast<int>(fault.block), static_cast<int>(fault.region));
       Raise(EXC_CONFIG, __LINE__, m_policy.file, text);
-    }
-    bool fits = t < regions;
-    if (fits) {
-      if (t > cur) placed = 0;
-      cur = t;
-      placed += 1;
-      // The region's good block number `placed`, its pattern block being 0.
-      const std::uint32_t first = m_FS_Start + kRegionBlocks * t;
-      const std::uint64_t p = placed < kRegionBlocks ? SkipWalk(d, first + placed, first) : first + kRegionBlocks;
-      fits = p < first + kRegionBlocks;
-      if (fits) map[m_FS_Start + k] = static_cast<std::uint32_t>(p);
-    }
-    if (!fits) {
-      std::snprintf(text, sizeof text, "FS block %d does not fit region %d on DUT%d \n", static_cast<int>(k),
-                    static_cast<int>(t), static_cast<int>(SocketNumChange(d + 1)));
-      FailMapping(d, text);
-      return false;
-    }
+    case bbm::mtk::RegionFault::Kind::kDoesNotFit:
+      std::snprintf(text, sizeof text, "FS block %d does not fit region %d on DUT%d \n", static_cast<int>(fault.block),
+                    static_cast<int>(fault.region), static_cast<int>(SocketNumChange(d + 1)));
+      break;
   }
-  return true;
+  FailMapping(d, text);
+  return false;
 }
 
 void BBMgr_MtkFtfLayout::MapBlocks() {

@@ -1,0 +1,47 @@
+#include "bbm/mtk/MtkRegionSpread.h"
+
+namespace bbm::mtk {
+
+RegionFault SpreadRegions(const RegionArea& area, const RegionSocket& socket,
+                          const std::function<std::uint32_t(std::uint32_t j)>& value, std::uint32_t* counts,
+                          std::uint32_t* patterns, std::uint32_t* data) {
+  const std::uint32_t regions = area.regions;
+  auto region_start = [&](std::uint32_t r) { return area.first_block + kSpreadRegionBlocks * r; };
+  for (std::uint32_t r = 0; r < regions; ++r) {
+    counts[r] = socket.bad_in(region_start(r), region_start(r) + kSpreadRegionBlocks - 1);
+  }
+  for (std::uint32_t r = 0; r < regions; ++r) {
+    const std::uint64_t p = socket.good_block(region_start(r), 0);
+    if (p >= region_start(r) + std::uint64_t{kSpreadRegionBlocks}) return {RegionFault::Kind::kNoGoodBlock, 0, r};
+    patterns[r] = static_cast<std::uint32_t>(p);
+  }
+  // A region with more bad blocks than its allowance takes the room of the
+  // regions before it down.
+  auto region_of = [&](std::uint32_t v) {
+    std::int64_t room = 0;
+    std::uint32_t t = 0;
+    for (std::uint32_t r = 0; r < regions; ++r) {
+      room += static_cast<std::int64_t>(kSpreadRegionRoom) - counts[r];
+      if (room <= static_cast<std::int64_t>(v)) ++t;
+    }
+    return t;
+  };
+  std::uint32_t cur = 0;
+  std::uint32_t placed = 0;  // data blocks placed in the current region
+  for (std::uint32_t j = 0; j < area.data_blocks; ++j) {
+    const std::uint32_t t = region_of(value(j));
+    if (t < cur) return {RegionFault::Kind::kGoesBack, j, t};
+    if (t >= regions) return {RegionFault::Kind::kDoesNotFit, j, t};
+    if (t > cur) placed = 0;
+    cur = t;
+    placed += 1;
+    // The region's good block number `placed`, its pattern block being 0.
+    const std::uint64_t end = region_start(t) + std::uint64_t{kSpreadRegionBlocks};
+    const std::uint64_t p = placed < kSpreadRegionBlocks ? socket.good_block(region_start(t), placed) : end;
+    if (p >= end) return {RegionFault::Kind::kDoesNotFit, j, t};
+    data[j] = static_cast<std::uint32_t>(p);
+  }
+  return {};
+}
+
+}  // namespace bbm::mtk
