@@ -350,23 +350,10 @@ bool BBMgr_MtkFtfLayout::MapFsArea(int d) {
                 static_cast<int>(map[m_FS_Start + m_logical_blk_num + r]));
     }
   }
+  if (fault.kind == bbm::mtk::RegionFault::Kind::kNone) return true;
   char text[100];
-  switch (fault.kind) {
-    case bbm::mtk::RegionFault::Kind::kNone:
-      return true;
-    case bbm::mtk::RegionFault::Kind::kNoGoodBlock:
-      std::snprintf(text, sizeof text, "No good block in region %d on DUT%d \n", static_cast<int>(fault.region),
-                    static_cast<int>(SocketNumChange(d + 1)));
-      break;
-    case bbm::mtk::RegionFault::Kind::kGoesBack:
-      std::snprintf(text, sizeof text, "Image Error: region table entry %d goes back to region %d",
-                    static_cast<int>(fault.block), static_cast<int>(fault.region));
-      Raise(EXC_CONFIG, __LINE__, m_policy.file, text);
-    case bbm::mtk::RegionFault::Kind::kDoesNotFit:
-      std::snprintf(text, sizeof text, "FS block %d does not fit region %d on DUT%d \n", static_cast<int>(fault.block),
-                    static_cast<int>(fault.region), static_cast<int>(SocketNumChange(d + 1)));
-      break;
-  }
+  bbm::mtk::FaultText(fault, SocketNumChange(d + 1), "region table", text, sizeof text);
+  if (fault.kind == bbm::mtk::RegionFault::Kind::kGoesBack) Raise(EXC_CONFIG, __LINE__, m_policy.file, text);
   FailMapping(d, text);
   return false;
 }

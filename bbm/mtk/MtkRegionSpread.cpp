@@ -1,5 +1,7 @@
 #include "bbm/mtk/MtkRegionSpread.h"
 
+#include <cstdio>
+
 namespace bbm::mtk {
 
 RegionFault SpreadRegions(const RegionArea& area, const RegionSocket& socket,
@@ -42,6 +44,26 @@ RegionFault SpreadRegions(const RegionArea& area, const RegionSocket& socket,
     data[j] = static_cast<std::uint32_t>(p);
   }
   return {};
+}
+
+void FaultText(const RegionFault& fault, unsigned socket, const char* table, char* text, std::size_t size) {
+  const int block = static_cast<int>(fault.block);
+  const int region = static_cast<int>(fault.region);
+  switch (fault.kind) {
+    case RegionFault::Kind::kNone:
+      if (size > 0) text[0] = '\0';
+      return;
+    case RegionFault::Kind::kNoGoodBlock:
+      std::snprintf(text, size, "No good block in region %d on DUT%d \n", region, static_cast<int>(socket));
+      return;
+    case RegionFault::Kind::kGoesBack:
+      std::snprintf(text, size, "Image Error: %s entry %d goes back to region %d", table, block, region);
+      return;
+    case RegionFault::Kind::kDoesNotFit:
+      std::snprintf(text, size, "FS block %d does not fit region %d on DUT%d \n", block, region,
+                    static_cast<int>(socket));
+      return;
+  }
 }
 
 }  // namespace bbm::mtk

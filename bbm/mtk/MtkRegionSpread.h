@@ -11,6 +11,7 @@
 // is past the last, or that does not fit its region, stops the spread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -50,5 +51,10 @@ struct RegionSocket {
 RegionFault SpreadRegions(const RegionArea& area, const RegionSocket& socket,
                           const std::function<std::uint32_t(std::uint32_t j)>& value, std::uint32_t* counts,
                           std::uint32_t* patterns, std::uint32_t* data);
+
+// The text of a fault: for kNoGoodBlock and kDoesNotFit the operator's line
+// with the socket as the event log numbers it, for kGoesBack the image
+// error naming the image's table ("region table", "map table").
+void FaultText(const RegionFault& fault, unsigned socket, const char* table, char* text, std::size_t size);
 
 }  // namespace bbm::mtk
