@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "SimprogFtf.h"
+#include "SimprogMtkJob.h"
 #include "SimprogPages.h"
 #include "bbm/mtk/MtkTestUtil.h"
 
@@ -48,25 +49,7 @@ const std::string kFF(simprog_test::kPageBytes, static_cast<char>(0xFF));
 Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 std::string S(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
-// A program job with verify on stored devices, results in job/.
-class Workspace : public ToolWorkspace {
- public:
-  explicit Workspace(const char* prefix) : ToolWorkspace(prefix) {}
-  ToolResult Job(const std::string& type, const std::vector<std::string>& extra) const {
-    std::vector<std::string> args = {"job",   "program", "--set", "Bad block handling type=" + type, "--set",
-                                     "Verify After Programming=1", "--devices", Path("dev"), "--out", Path("job")};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return Run(args);
-  }
-  std::string Log() const { return Slurp(Path("job/eventlog.txt")); }
-  simprog_test::PageStore Store(int socket) const { return SocketStore(Path("dev"), socket); }
-  bool Untouched() const {
-    for (int socket = 1; socket <= 4; ++socket) {
-      if (!Store(socket).empty()) return false;
-    }
-    return true;
-  }
-};
+using Workspace = simprog_test::MtkWorkspace;
 
 // ---------------------------------------------------------------- 0xEE
 

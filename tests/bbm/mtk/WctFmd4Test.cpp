@@ -12,94 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "WctFixtures.h"
 #include "WctTestUtil.h"
 #include "bbm/mtk/BBMgr_MtkWctLayout.h"
 
 namespace {
 
 using namespace wcttest;
+using namespace wctfix::fmd4;
 
 constexpr const char* kFile = "..\\BBMgr_MTK_WCT";
-constexpr std::uint32_t kPage = 2112;
-// Block 24, page 1: the map table; the pattern page is page 0.
-constexpr std::uint32_t kMapOffset = (24 * 64 + 1) * kPage;
-const std::vector<std::uint32_t> kValues = {0, 1, 2, 244, 245, 300};
-
-// Feature set 2: partition 0 from block 2 (blocks 0 and 1 are headers),
-// partition 1 with the control pages, partition 2 reserved with 6 blocks,
-// partition 3 with its mapping table; the file system from logical block
-// 16, physical block 64, two regions; its pattern blocks are 22 and 23.
-Settings Fmd4(std::uint32_t ecc = 1) {
-  Settings s;
-  s.fmd = 0x400;
-  s.ecc = ecc;
-  s.features = 2;
-  s.map_offset = kMapOffset;
-  s.fs_start = 16;
-  s.fs_phys = 64;
-  s.fs_phys_num = 512;
-  s.parts = {{2, 3, 0, 0}, {5, 2, 0, 0}, {7, 4, 2, 6}, {11, 3, 1, 0}};
-  return s;
-}
-
-Image Fmd4Image(const std::vector<std::uint32_t>& values = kValues) {
-  Image img(25, wcttest::Mark);
-  img.MapTable(kMapOffset, values);
-  return img;
-}
-
-// The device of one socket, from its physical block of each logical block
-// programmed and its bad blocks per region.
-Device Fmd4Device(const Image& img, const std::map<std::uint32_t, std::uint32_t>& phys, std::uint32_t bad0,
-                  std::uint32_t bad1, std::uint32_t ecc = 1) {
-  using namespace wctref;
-  Device dev;
-  for (const auto& [logical, physical] : phys) dev.blocks[physical] = logical;
-  auto code_spare = [&](Bytes& p) { ecc == 2 ? SpareV2(p, false) : CodeSpare(p); };
-  auto fs_spare = [&](Bytes& p, std::uint32_t v) { ecc == 2 ? SpareV2(p, true) : FsSpare(p, v); };
-  auto at = [&](std::uint32_t l) { return phys.at(l); };
-  // Entries 1 to 6 name blocks 3 to 8; partition 1 starts at 5.
-  Bytes boot = Boot(img.Page(2, 0), {at(3), at(4), 0, 0, 0, 0});
-  code_spare(boot);
-  dev.pages[{at(2), 0}] = boot;
-  dev.pages[{at(5), 0}] = ListHeader(img.Page(5, 0));
-  Bytes space = SpacePage(img.Page(5, 1), 2,
-                          {Record{at(7), at(10), at(7) + 5}, Record{at(11), at(13), at(13)}}, SpaceSlot({}, {}));
-  code_spare(space);
-  dev.pages[{at(5), 1}] = space;
-  std::array<Slot, 10> slots;
-  slots[0] = {at(7), "RESB"};
-  slots[1] = {at(11), "ENFB"};
-  for (int j = 2; j < 10; ++j) slots[j] = {0u, nullptr};
-  Bytes list = ListPage(img.Page(5, 2), slots, 2);
-  code_spare(list);
-  dev.pages[{at(5), 2}] = list;
-  // Partition 3's table names logical 12 to 14; 14 lies in the gap in
-  // front of the file system and is not placed.
-  Bytes table = CodeTable(img.Page(11, 0), {at(12), at(13), kNone});
-  code_spare(table);
-  dev.pages[{at(11), 0}] = table;
-  const std::uint32_t bad[] = {bad0, bad1};
-  for (std::uint32_t r = 0; r < 2; ++r) {
-    Bytes pattern = Pattern(img.Page(24, 0), bad[r] + 12);
-    fs_spare(pattern, bad[r] + 12);
-    dev.pages[{at(22 + r), 0}] = pattern;
-  }
-  return dev;
-}
-
-// Logical -> physical on a socket: code blocks 2 to 13, file-system blocks
-// 16 to 21, pattern blocks 22 and 23.
-std::map<std::uint32_t, std::uint32_t> Placement(const std::vector<std::uint32_t>& code,
-                                                 const std::vector<std::uint32_t>& fs,
-                                                 const std::vector<std::uint32_t>& patterns) {
-  std::map<std::uint32_t, std::uint32_t> m;
-  for (std::uint32_t i = 0; i < code.size(); ++i) m[2 + i] = code[i];
-  for (std::uint32_t i = 0; i < fs.size(); ++i) m[16 + i] = fs[i];
-  m[22] = patterns[0];
-  m[23] = patterns[1];
-  return m;
-}
 
 TEST(WctFmd4, CodeReservedAndFileSystemBlocksWithTheirPages) {
   const Image img = Fmd4Image();

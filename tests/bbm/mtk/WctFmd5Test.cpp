@@ -11,93 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "WctFixtures.h"
 #include "WctTestUtil.h"
 
 namespace {
 
 using namespace wcttest;
-
-// The block table from main-byte offset 20 * 64 * 2048 (block 20's first
-// byte); the count word 4 bytes in front of it, counted as a raw offset.
-constexpr std::uint32_t kMapOffset = 20 * 64 * 2048 - 4;
-const std::vector<std::uint32_t> kBlockTable = {1, 10, 11, 12, 13, 20, 21, 22, 23, 24, 30, 31, 32, 33, 34, 35};
-// One region from block 12: its header block, the mapping-table block 13,
-// data blocks 14 to 17; groups 0 and 1, reserved entries from 4, group-0
-// entries at the top.
-const RegionHeader kRegion{1, 2, 12, 4, 0, 4, 0, 64};
-const std::vector<std::uint32_t> kRegionTable = {
-    Entry(1000, 0), Entry(1001, 1), Entry(1002, 0), Entry(1003, 1), Entry(1010, 0), Entry(1011, 1),
-    Entry(1012, 0), Entry(1013, 1), Entry(1014, 0), Entry(1015, 1), Entry(1020, 0), Entry(1021, 0)};
-
-Settings Fmd5(std::uint32_t ecc = 1) {
-  Settings s;
-  s.fmd = 0x500;
-  s.ecc = ecc;
-  s.features = 2;
-  s.map_offset = kMapOffset;
-  s.fs_start = 12;
-  s.fs_phys = 1000;
-  s.fs_phys_num = 1100;
-  s.parts = {{2, 2, 0, 0}, {4, 2, 0, 0}, {6, 2, 0, 0}, {8, 3, 1, 0}};
-  return s;
-}
-
-Image Fmd5Image() {
-  Image img(21, wcttest::Mark);
-  img.BlockTable(kMapOffset, 6, kBlockTable);
-  img.Region(12, kRegion, kRegionTable);
-  return img;
-}
-
-struct Socket {
-  std::map<std::uint32_t, std::uint32_t> phys;   // logical -> physical
-  std::map<std::uint32_t, std::uint32_t> index;  // logical -> block-table index
-  std::vector<std::pair<std::uint32_t, std::uint16_t>> table_bytes;  // FS table: offset, value
-};
-
-Device Fmd5Device(const Image& img, const Socket& s, std::uint32_t ecc = 1) {
-  using namespace wctref;
-  Device dev;
-  for (const auto& [logical, physical] : s.phys) dev.blocks[physical] = logical;
-  auto code_spare = [&](Bytes& p) { ecc == 2 ? SpareV2(p, false) : CodeSpare(p); };
-  auto phys = [&](std::uint32_t l) { return s.phys.at(l); };
-  auto value = [&](std::uint32_t l) { return s.index.count(l) ? s.index.at(l) : kNone; };
-  // The boot page names physical blocks: block 3 only, partition 1
-  // starting at 4.
-  Bytes boot = Boot(img.Page(2, 0), {phys(3), 0, 0, 0, 0, 0});
-  code_spare(boot);
-  dev.pages[{phys(2), 0}] = boot;
-  dev.pages[{phys(4), 0}] = ListHeader(img.Page(4, 0));
-  Bytes space = SpacePage(img.Page(4, 1), 2, {Record{value(6), value(7), value(7)}, Record{value(8), value(10), value(10)}},
-                          SpaceSlot({}, {}));
-  code_spare(space);
-  dev.pages[{phys(4), 1}] = space;
-  std::array<Slot, 10> slots;
-  slots[0] = {value(6), nullptr};
-  slots[1] = {value(8), "ENFB"};
-  for (int j = 2; j < 10; ++j) slots[j] = {0u, nullptr};
-  Bytes list = ListPage(img.Page(4, 2), slots, 2);
-  code_spare(list);
-  dev.pages[{phys(4), 2}] = list;
-  Bytes table = CodeTable(img.Page(8, 0), {value(9), value(10), value(11)});
-  code_spare(table);
-  dev.pages[{phys(8), 0}] = table;
-  Bytes fs = img.Page(13, 0);
-  for (const auto& [at, v] : s.table_bytes) Put16(fs, at, v);
-  ecc == 2 ? SpareV2(fs, true) : FsSpare(fs, std::nullopt);
-  dev.pages[{phys(13), 0}] = fs;
-  return dev;
-}
-
-Socket Placed(const std::vector<std::uint32_t>& code_index, std::uint32_t data2, std::uint32_t table_block) {
-  Socket s;
-  s.phys = {{2, 0}, {3, 1}, {13, table_block}, {14, 1000}, {15, 1001}, {16, data2}, {17, 1003}};
-  for (std::uint32_t i = 0; i < code_index.size(); ++i) {
-    s.index[4 + i] = code_index[i];
-    s.phys[4 + i] = kBlockTable[code_index[i]];
-  }
-  return s;
-}
+using namespace wctfix::fmd5;
 
 TEST(WctFmd5, CodeFromTheBlockTableAndTheRegionsReservedEntries) {
   const Image img = Fmd5Image();

@@ -10,103 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "WctFixtures.h"
 #include "WctTestUtil.h"
 
 namespace {
 
 using namespace wcttest;
-
-constexpr std::uint32_t kMapOffset = 21 * 64 * 2048 - 4;
-const std::vector<std::uint32_t> kBlockTable = {1, 5, 6, 7, 8, 10, 11, 12, 13, 20, 21, 22, 23};
-const RegionHeader kRegion{1, 1, 8, 4, 0, 4, 0, 64};
-const std::vector<std::uint32_t> kRegionTable = {Entry(1000, 0), Entry(1001, 0), Entry(1002, 0), Entry(1003, 0),
-                                                 Entry(1010, 0), Entry(1011, 0), Entry(1012, 0), Entry(1020, 0)};
-constexpr std::uint32_t kExAddr = 100;
-
-// Partitions: 0 from block 2, 1 (the header's entries, and the header
-// blocks) 4 and 5, 2 with the control pages, 3 behind a gap, 4 rotated
-// with a mapping table, 5 the U-Image (A), 6 the B-Image (B, last code);
-// the file system (7) from block 14.
-Settings V306() {
-  Settings s;
-  s.fmd = 0x500;
-  s.features = 1;
-  s.map_offset = kMapOffset;
-  s.ex_block = 4 | 5 << 16;
-  s.ex_addr = kExAddr;
-  s.parts = {{2, 2, 0, 0},    {4, 2, 0, 0},     {6, 1, 0, 0},     {8, 1, 0, 0},
-             {9, 3, 0x40, 0}, {12, 1, 0x10, 0}, {13, 1, 0x80, 0}, {14, 6, 4, 0}};
-  return s;
-}
-
-Image V306Image() {
-  Image img(22, wcttest::Mark);
-  img.BlockTable(kMapOffset, 0, kBlockTable);
-  img.Region(14, kRegion, kRegionTable);
-  return img;
-}
-
-struct Socket {
-  std::map<std::uint32_t, std::uint32_t> index;  // logical 4 to 13 -> table index
-  std::uint32_t data1 = 1001;                    // data block 1's block
-  std::vector<std::pair<std::uint32_t, std::uint16_t>> table_bytes;
-};
-
-Device V306Device(const Image& img, const Socket& s) {
-  using namespace wctref;
-  Device dev;
-  std::map<std::uint32_t, std::uint32_t> phys = {{2, 0},       {3, 1},       {15, 1020},   {16, 1000},
-                                                 {17, s.data1}, {18, 1002}, {19, 1003}};
-  for (const auto& [logical, i] : s.index) phys[logical] = kBlockTable[i];
-  for (const auto& [logical, physical] : phys) dev.blocks[physical] = logical;
-  auto v = [&](std::uint32_t l) { return s.index.at(l); };
-  // Each block's own header bytes with the entries of partition 1 (4 and 5).
-  auto with_entries = [&](Bytes header) {
-    Put32(header, 0x20, v(4));
-    Put32(header, 0x24, v(5));
-    Put32(header, 0x48, v(5));
-    return header;
-  };
-  const Bytes image4 = img.Page(4, 0);
-  const Bytes header = with_entries(Bytes(image4.begin() + kExAddr, image4.begin() + kExAddr + 128));
-  Bytes boot = Boot(img.Page(2, 0), {phys.at(3), 0, 0, 0, 0, 0}, HeaderXor(header));
-  CodeSpare(boot);
-  dev.pages[{0, 0}] = boot;
-  for (std::uint32_t b : {4u, 5u}) {
-    Bytes page = img.Page(b, 0);
-    const Bytes own = with_entries(Bytes(page.begin() + kExAddr, page.begin() + kExAddr + 128));
-    std::copy(own.begin(), own.end(), page.begin() + kExAddr);
-    CodeSpare(page);
-    dev.pages[{phys.at(b), 0}] = page;
-  }
-  dev.pages[{phys.at(6), 0}] = ListHeader(img.Page(6, 0));
-  // A's record is zero; the slot holds A's and B's first and last blocks.
-  Bytes space = SpacePage(img.Page(6, 1), 2, {Record{v(8), v(8), v(8)}, Record{v(9), v(11), v(11)}},
-                          SpaceSlot(std::make_pair(v(12), v(12)), std::make_pair(v(13), v(13))));
-  CodeSpare(space);
-  dev.pages[{phys.at(6), 1}] = space;
-  // The slots end at the B-Image; A's slot (partition 5) keeps the image's
-  // bytes.
-  std::array<Slot, 10> slots;
-  for (int j = 0; j < 10; ++j) slots[j] = {0u, nullptr};
-  slots[1] = {v(8), nullptr};
-  slots[2] = {v(9), nullptr};
-  slots[3] = {};
-  Bytes list = ListPage(img.Page(6, 2), slots, 3);
-  CodeSpare(list);
-  dev.pages[{phys.at(6), 2}] = list;
-  Bytes table = CodeTable(img.Page(9, 0), {v(10), v(11), v(12)});
-  CodeSpare(table);
-  dev.pages[{phys.at(9), 0}] = table;
-  Bytes fs = img.Page(15, 0);
-  for (const auto& [at, value] : s.table_bytes) Put16(fs, at, value);
-  FsSpare(fs, std::nullopt);
-  dev.pages[{1020, 0}] = fs;
-  return dev;
-}
-
-const std::map<std::uint32_t, std::uint32_t> kClean = {{4, 1}, {5, 2},  {6, 3},  {8, 4},  {9, 6},
-                                                       {10, 7}, {11, 5}, {12, 8}, {13, 9}};
+using namespace wctfix::v306;
 
 TEST(WctV306, UImageBImageRotationAndHeadersInPlace) {
   const Image img = V306Image();
@@ -117,7 +27,7 @@ TEST(WctV306, UImageBImageRotationAndHeadersInPlace) {
   // Partition 4 on entries 5 to 7 (blocks 10 to 12) ends on 6, 7, 5; with
   // block 12 bad, on blocks 10, 11, 13 it ends on 11, 13, 10.
   Socket dut1;
-  dut1.index = {{4, 1}, {5, 2}, {6, 3}, {8, 4}, {9, 6}, {10, 8}, {11, 5}, {12, 9}, {13, 10}};
+  dut1.index = {{4, 1}, {5, 2}, {6, 3}, {8, 4}, {9, 6}, {10, 8}, {11, 5}, {12, 9}, {13, 10}, {14, 11}};
   Socket dut2;
   dut2.index = kClean;
   dut2.data1 = 1010;
@@ -136,9 +46,9 @@ TEST(WctV306, UImageBImageRotationAndHeadersInPlace) {
   // set's moved block is gone from the file-system table page.
   for (int d = 0; d < 4; ++d) job.driver.SetFactoryBad(d, {});
   ASSERT_FALSE(job.driver.ReportBadBlocks().exception);
-  Bytes fresh = img.Page(15, 0);
+  Bytes fresh = img.Page(16, 0);
   wctref::FsSpare(fresh, std::nullopt);
-  const auto pages = wcttest::PageOf(job.driver, img, 15, 0);
+  const auto pages = wcttest::PageOf(job.driver, img, 16, 0);
   for (int d = 0; d < 4; ++d) EXPECT_TRUE(pages[d] == fresh) << d;
   EXPECT_FALSE(job.driver.Destroy().exception);
 }
@@ -163,7 +73,7 @@ TEST(WctV306, AUImageAtIndex0IsNeverCounted) {
   EXPECT_TRUE(wcttest::PageOf(job.driver, img, 6, 2)[0] == list);
   Bytes space = SpacePage(img.Page(6, 1), 3,
                           {Record{v(8), v(8), v(8)}, Record{v(9), v(11), v(11)}, Record{v(12), v(12), v(12)}},
-                          SpaceSlot({}, std::make_pair(v(13), v(13))));
+                          SpaceSlot({}, std::make_pair(v(13), v(14))));
   CodeSpare(space);
   EXPECT_TRUE(wcttest::PageOf(job.driver, img, 6, 1)[0] == space);
 }
@@ -243,7 +153,7 @@ TEST(WctV306, SixteenBitBus) {
   Socket clean;
   clean.index = kClean;
   Socket dut1;
-  dut1.index = {{4, 1}, {5, 2}, {6, 3}, {8, 4}, {9, 6}, {10, 8}, {11, 5}, {12, 9}, {13, 10}};
+  dut1.index = {{4, 1}, {5, 2}, {6, 3}, {8, 4}, {9, 6}, {10, 8}, {11, 5}, {12, 9}, {13, 10}, {14, 11}};
   wcttest::ExpectDevice(job.driver, 0, bus, wcttest::Swapped(V306Device(img, clean)));
   wcttest::ExpectDevice(job.driver, 1, bus, wcttest::Swapped(V306Device(img, dut1)));
 }
