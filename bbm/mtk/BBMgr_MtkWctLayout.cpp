@@ -86,8 +86,8 @@ void* BBMgr_MtkWctLayout::Allocate(std::uint64_t bytes, std::uint8_t fill, const
   return p;
 }
 
-void BBMgr_MtkWctLayout::RaiseOverRange(const char* key) const {
-  bbm::mpf::RaiseOverRange(m_flashapi_p, key, __LINE__, m_policy.file);
+void BBMgr_MtkWctLayout::RaiseOverRange(const char* key, std::uint16_t line) const {
+  bbm::mpf::RaiseOverRange(m_flashapi_p, key, line, m_policy.file);
 }
 
 void BBMgr_MtkWctLayout::RaiseRuntime(const char* text, std::uint16_t line) const {
@@ -158,7 +158,7 @@ void BBMgr_MtkWctLayout::ReadSettings() {
   SFValueGetPrivate("Feature set", &m_Feature, __LINE__, file);
   SFValueGetPrivate("Map Table Offset", &m_map_table_offset, __LINE__, file);
   // Feature set 0 has no code layout.
-  if (FeatureSet() == 0) RaiseOverRange("Feature set");
+  if (FeatureSet() == 0) RaiseOverRange("Feature set", __LINE__);
   // Until a file system is found there is none.
   m_fs_present = 0;
   m_FS_Start_L = m_dev_blocks;
@@ -188,7 +188,7 @@ void BBMgr_MtkWctLayout::ReadSettings() {
   }
   SFValueGetPrivate("Max Partitions", &m_max_partitions, __LINE__, file);
   if (m_max_partitions == 0) RaiseRuntime("Image Error: Number of Partitions set to 0.", __LINE__);
-  if (m_max_partitions > kPartitions) RaiseOverRange("Max Partitions");
+  if (m_max_partitions > kPartitions) RaiseOverRange("Max Partitions", __LINE__);
   // Feature set 1 lowers it to the first file-system partition.
   m_num_code_partitions = m_max_partitions;
   ReadPartitions();
@@ -230,7 +230,7 @@ void BBMgr_MtkWctLayout::CheckPartitionRun(std::uint32_t first, std::uint32_t en
   char key[64];
   auto refuse = [&](std::uint32_t i, const char* what) {
     std::snprintf(key, sizeof key, "MTK Partition %u %s", static_cast<unsigned>(i), what);
-    RaiseOverRange(key);
+    RaiseOverRange(key, __LINE__);
   };
   // Mapping tables from this index on name the block behind their
   // partition too.
@@ -257,16 +257,16 @@ void BBMgr_MtkWctLayout::CheckSettings() {
   if (!Fmd5() && fs == 1 && m_fs_present) RaiseRuntime("Format 3 does not use FMD4x \n", __LINE__);
   // The partitions the feature set's control pages and placement name.
   const std::uint32_t needed = fs == 1 ? (Fmd5() ? 3 : 4) : 2;
-  if (m_num_code_partitions < needed) RaiseOverRange("Max Partitions");
+  if (m_num_code_partitions < needed) RaiseOverRange("Max Partitions", __LINE__);
   CheckPartitionRun(0, m_num_code_partitions, true);
   if (fs == 1) CheckPartitionRun(m_num_code_partitions, m_max_partitions, false);
   const std::uint64_t prog = NumBlocksProgGet();
   if (fs != 1 && m_fs_present) {
-    if (m_FS_Start_L > prog) RaiseOverRange("FielSystem Start Block");
+    if (m_FS_Start_L > prog) RaiseOverRange("FielSystem Start Block", __LINE__);
     if (!Fmd5()) {
       const std::uint32_t regions = m_FS_Phys_Num >> 8;
       if (regions > 0xFFFFu || std::uint64_t{m_FS_Start_P} + std::uint64_t{kRegionBlocks} * regions > m_dev_blocks) {
-        RaiseOverRange("FileSystem Physical number of Blocks");
+        RaiseOverRange("FileSystem Physical number of Blocks", __LINE__);
       }
       m_region_num = static_cast<std::uint16_t>(regions);
     }
@@ -275,10 +275,10 @@ void BBMgr_MtkWctLayout::CheckSettings() {
     // The header lies in one block's main areas, and both of its blocks are
     // code blocks the job programs.
     if (std::uint64_t{m_ex_addr} + kExHeaderBytes > std::uint64_t{m_blk_pages} * m_mainarea_sz_bytes) {
-      RaiseOverRange("Ex-Header Addr");
+      RaiseOverRange("Ex-Header Addr", __LINE__);
     }
     for (std::uint32_t b : {std::uint32_t{m_ex_header0}, std::uint32_t{m_ex_header1}}) {
-      if (b >= m_FS_Start_L || b >= prog) RaiseOverRange("Ex-Header Block");
+      if (b >= m_FS_Start_L || b >= prog) RaiseOverRange("Ex-Header Block", __LINE__);
     }
   }
 }
@@ -293,7 +293,7 @@ void BBMgr_MtkWctLayout::CheckImagePartitions() {
 void BBMgr_MtkWctLayout::CheckControlCounts() {
   bool negative = ListPage().count < 0;
   if (FeatureSet() != 3) negative = negative || SpacePage().count < 0;
-  if (negative) RaiseOverRange("Max Partitions");
+  if (negative) RaiseOverRange("Max Partitions", __LINE__);
 }
 
 BBMgr_MtkWctLayout::ListLayout BBMgr_MtkWctLayout::ListPage() const {

@@ -221,8 +221,8 @@ class BBMgr_MtkWctLayout : public BBMgr_Qualcomm {
   std::uint32_t ExHeaderFirstBytes() const;
   void ClearRemapRecords(int d);
   bool TakingPart(int d) const;
-  void RaiseOverRange(const char* key) const;
-  void RaiseRuntime(const char* text, std::uint16_t line) const;
+  [[noreturn]] void RaiseOverRange(const char* key, std::uint16_t line) const;
+  [[noreturn]] void RaiseRuntime(const char* text, std::uint16_t line) const;
   // A host buffer of `bytes`, filled with `fill`; 553 "No enough memory
   // for <what>" when the host has none.
   void* Allocate(std::uint64_t bytes, std::uint8_t fill, const char* what, std::uint16_t line);
