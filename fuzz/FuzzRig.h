@@ -3,9 +3,11 @@
 // this device's scheme parameters.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "bbm/BadBlockMgr.h"
 #include "frame/LM_Phapi.h"
@@ -60,14 +62,27 @@ inline void DestroyOrAbort(sim::SimHost& host, BadBlockMgr* scheme, const Held& 
   }
 }
 
-// Reads a fuzz input front to back: bytes and little-endian 16-bit words,
-// 0 past its end.
+// Reads a fuzz input front to back: bytes and little-endian 16- and 32-bit
+// words, 0 past its end; Rest takes what is left.
 struct Reader {
   const std::uint8_t* data;
   std::size_t size;
   std::size_t at = 0;
   std::uint32_t Byte() { return at < size ? data[at++] : 0; }
-  std::uint32_t Word() { return Byte() | Byte() << 8; }
+  // The low part is read first.
+  std::uint32_t Word() {
+    const std::uint32_t low = Byte();
+    return low | Byte() << 8;
+  }
+  std::uint32_t Long() {
+    const std::uint32_t low = Word();
+    return low | Word() << 16;
+  }
+  std::vector<std::uint8_t> Rest() {
+    std::vector<std::uint8_t> rest(data + std::min(at, size), data + size);
+    at = size;
+    return rest;
+  }
 };
 
 // The one rig of the process, made on first use.

@@ -36,24 +36,6 @@ constexpr std::uint32_t kPages = 64;
 constexpr std::uint64_t kBlockBytes = std::uint64_t{kPages} * 2112;
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-class Reader {
- public:
-  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  std::uint32_t U8() { return at_ < size_ ? data_[at_++] : 0; }
-  std::uint32_t U16() { return U8() | U8() << 8; }
-  std::uint32_t U32() { return U16() | U16() << 16; }
-  std::vector<std::uint8_t> Rest() {
-    std::vector<std::uint8_t> rest(data_ + std::min(at_, size_), data_ + size_);
-    at_ = size_;
-    return rest;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
-
 struct Partition {
   std::uint32_t start = kNone, size = 0, code = 1, flag = 0, max = 0;
 };
@@ -61,35 +43,35 @@ struct Partition {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Reader in(data, size);
-  const std::uint32_t head = in.U8();
+  fuzzrig::Reader in{data, size};
+  const std::uint32_t head = in.Byte();
   const bool fdm = (head & 1u) != 0;
   const bool short_image = (head & 2u) != 0;
 
   std::array<Partition, 16> parts;
   std::uint64_t end = 0;
   for (Partition& p : parts) {
-    const std::uint32_t tag = in.U8();
+    const std::uint32_t tag = in.Byte();
     if (tag & 0x80u) {
-      p = {in.U32(), in.U32(), in.U32(), in.U32(), in.U32()};
+      p = {in.Long(), in.Long(), in.Long(), in.Long(), in.Long()};
     } else if ((tag & 3u) != 0) {
       const bool fs = (tag & 3u) == 2;
-      p.start = static_cast<std::uint32_t>(end + in.U16());
-      p.size = in.U16();
+      p.start = static_cast<std::uint32_t>(end + in.Word());
+      p.size = in.Word();
       p.code = fs ? 0 : (tag & 3u) == 3 ? (tag >> 4) & 3u : 1;
-      p.flag = fs ? in.U16() : in.U8();
-      p.max = in.U8();
+      p.flag = fs ? in.Word() : in.Byte();
+      p.max = in.Byte();
       // The file system's blocks are its flag in 0x63, its Max blocks in 0x9D.
       if (fs && fdm) std::swap(p.flag, p.max);
     }
     if (p.start != kNone) end = std::uint64_t{p.start} + p.size;
   }
-  const std::uint32_t version = in.U8();
-  const std::uint32_t features = in.U8();
+  const std::uint32_t version = in.Byte();
+  const std::uint32_t features = in.Byte();
   std::array<std::vector<std::uint32_t>, 4> bad;
   for (auto& list : bad) {
-    const std::uint32_t n = in.U8() % 6;
-    for (std::uint32_t i = 0; i < n; ++i) list.push_back(in.U16() % kBlocks);
+    const std::uint32_t n = in.Byte() % 6;
+    for (std::uint32_t i = 0; i < n; ++i) list.push_back(in.Word() % kBlocks);
   }
   const std::vector<std::uint8_t> table = in.Rest();
 
