@@ -75,6 +75,41 @@ TEST(WctFeature1, HeaderInBlock0NamesTheFirstTenBlocks) {
   EXPECT_EQ(wcttest::At(job, 0, 0), 4095u);
 }
 
+TEST(WctFeature1, AHeaderPastTheImageEndIsRefusedBeforeAnythingIsSelected) {
+  // The image ends at the header's last byte, one byte before it, or inside
+  // the header's first page. A header read whole lets set-up go on to the
+  // file system's region, which lies past that end.
+  const std::string header_short = "Image Error: extended header past the image end";
+  const std::string region_short = "Image Error: FS region 0 header over range";
+  struct Case {
+    const char* name;
+    std::uint32_t id;
+    Settings settings;
+    Image image;
+    std::uint64_t end;
+    const std::string& text;
+  };
+  const Image f1 = Feature1Image();
+  const Image v306 = wctfix::v306::V306Image();
+  // 0xB2: 100 bytes at the end of block 5's page 0, 28 at the start of
+  // page 1. 0xB9: 128 bytes from byte 100 of block 4's page 0.
+  const Case cases[] = {
+      {"0xB2, ends at the header's end", 0xB2, Feature1(), f1, f1.RawOffset(5, 1, 28), region_short},
+      {"0xB2, ends one byte short", 0xB2, Feature1(), f1, f1.RawOffset(5, 1, 27), header_short},
+      {"0xB2, ends in the first page", 0xB2, Feature1(), f1, f1.RawOffset(5, 0, 2047), header_short},
+      {"0xB9, ends at the header's end", 0xB9, wctfix::v306::V306(), v306, v306.RawOffset(4, 0, 228), region_short},
+      {"0xB9, ends one byte short", 0xB9, wctfix::v306::V306(), v306, v306.RawOffset(4, 0, 227), header_short},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image img = c.image;
+    img.Truncate(c.end);
+    Job job(c.id, c.settings, img);
+    wcttest::ExpectSetUp(job, 552, c.text, c.id == 0xB2 ? "..\\BBMgr_MTK_WCT" : "..\\BBMgr_MTK_WCT_V306");
+    EXPECT_FALSE(job.driver.Destroy().exception);
+  }
+}
+
 TEST(WctFeature1, FailingAllocations) {
   const auto cases = wcttest::AllocationOrder({{4, {"the block maps", "the page buffers", "the table indices"}},
                                                {1, {"the FS region pairs"}},
