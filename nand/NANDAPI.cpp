@@ -394,7 +394,7 @@ void NANDHardwareAPI::AddrWriteSet(const std::uint16_t values[4]) {
 // The bytes go out and are compared in buffer order, whatever the
 // buffer's alignment: the bus takes one byte per cycle.
 void NANDHardwareAPI::DataWriteBuff8(const std::uint8_t* buf, std::uint32_t length) {
-  for (std::uint32_t i = 0; i < length; ++i) m_GangData_p.Write(buf[i]);
+  hw::WriteEach(m_GangData_p, buf, length);
 }
 
 void NANDHardwareAPI::DataWriteBuff16(const std::uint16_t* buf, std::uint32_t length) {
@@ -402,12 +402,7 @@ void NANDHardwareAPI::DataWriteBuff16(const std::uint16_t* buf, std::uint32_t le
 }
 
 std::uint16_t NANDHardwareAPI::DataCompareBuff8(const std::uint8_t* buf, std::uint32_t length) {
-  std::uint16_t flags = 0;
-  for (std::uint32_t i = 0; i < length; ++i) {
-    m_GangCompare_p.Write(buf[i]);
-    flags = static_cast<std::uint16_t>(flags | m_GangData_p.Read());
-  }
-  return flags;
+  return hw::WriteReadEach(m_GangCompare_p, m_GangData_p, buf, length);
 }
 
 std::uint16_t NANDHardwareAPI::DataCompareBuff16(const std::uint16_t* buf, std::uint32_t length) {

@@ -301,10 +301,7 @@ int StdNand::BlankCheckWalk(bool sm) {
         // Every word against the one latched erased value.
         m_CompareMaskReg_p.Write(0xFF00);
         m_NandAPI_p->m_GangCompare_p.Write(0xFF);
-        std::uint16_t flags = 0;
-        for (std::uint32_t i = 0; i < m_PageWords; ++i) {
-          flags = static_cast<std::uint16_t>(flags | m_NandAPI_p->m_GangData_p.Read());
-        }
+        const std::uint16_t flags = hw::ReadEach(m_NandAPI_p->m_GangData_p, m_PageWords);
         const auto failed = static_cast<std::uint8_t>(flags & ActiveDuts() & 0x0F);
         if (failed != 0) {
           const int answer = MisCompareAddr(BLANK_CHECK, failed, DeviceAddrCompute(b, p), 0xFF);

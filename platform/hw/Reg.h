@@ -22,11 +22,25 @@ class Bus {
   // n consecutive 32-bit words from a; the defaults do n single accesses.
   virtual void WriteBlock32(BusAddr a, const std::uint32_t* words, std::size_t n);
   virtual void ReadBlock32(BusAddr a, std::uint32_t* words, std::size_t n);
+  // A page's data strobes: n 16-bit writes of bytes[i] to a, in order; the
+  // default does n single accesses.
+  virtual void WriteEach16(BusAddr a, const std::uint8_t* bytes, std::size_t n);
+  // A page's compare strobes: for each byte in order a 16-bit write of it to
+  // w, then a 16-bit read of r; the OR of the reads. The default does the 2n
+  // single accesses.
+  virtual std::uint16_t WriteReadEach16(BusAddr w, BusAddr r, const std::uint8_t* bytes, std::size_t n);
+  // n 16-bit reads of a; the OR of what they gave. The default does n
+  // single accesses.
+  virtual std::uint16_t ReadEach16(BusAddr a, std::size_t n);
 };
 
 // The bus installed by the simulated programmer before any access. Without
-// one, accesses go to a bus that records nothing and reads 0.
-Bus& CurrentBus();
+// one, accesses go to a bus that records nothing and reads 0. Read inline:
+// every register access of a job goes through it.
+namespace detail {
+extern Bus* g_current_bus;
+}
+inline Bus& CurrentBus() { return *detail::g_current_bus; }
 void SetCurrentBus(Bus* bus);
 #endif
 
@@ -70,6 +84,41 @@ class Reg {
 
 using Reg16 = Reg<std::uint16_t>;
 using Reg32 = Reg<std::uint32_t>;
+
+// n writes of bytes[i] to r, in order.
+inline void WriteEach(Reg16 r, const std::uint8_t* bytes, std::size_t n) {
+#ifdef NANDALG_TARGET
+  for (std::size_t i = 0; i < n; ++i) r.Write(bytes[i]);
+#else
+  CurrentBus().WriteEach16(r.Addr(), bytes, n);
+#endif
+}
+
+// n reads of r; the OR of what they gave.
+inline std::uint16_t ReadEach(Reg16 r, std::size_t n) {
+#ifdef NANDALG_TARGET
+  std::uint16_t all = 0;
+  for (std::size_t i = 0; i < n; ++i) all = static_cast<std::uint16_t>(all | r.Read());
+  return all;
+#else
+  return CurrentBus().ReadEach16(r.Addr(), n);
+#endif
+}
+
+// For each byte in order: it is written to w, then r is read; the OR of
+// what r gave.
+inline std::uint16_t WriteReadEach(Reg16 w, Reg16 r, const std::uint8_t* bytes, std::size_t n) {
+#ifdef NANDALG_TARGET
+  std::uint16_t all = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    w.Write(bytes[i]);
+    all = static_cast<std::uint16_t>(all | r.Read());
+  }
+  return all;
+#else
+  return CurrentBus().WriteReadEach16(w.Addr(), r.Addr(), bytes, n);
+#endif
+}
 
 // The big-endian 16-bit view of a 32-bit register: its upper half.
 constexpr Reg16 UpperHalf(Reg32 r) { return Reg16(r.Addr()); }

@@ -81,6 +81,42 @@ TEST(RegHandle, RamWindowCopiesInOrder) {
   EXPECT_EQ(back[2], 3u);
 }
 
+// A page's strobes through a bus that has no form of its own for them: the
+// single accesses, in order.
+TEST(RegHandle, PageStrobesAreSingleAccessesInOrder) {
+  BusInstalled b;
+  const hw::Reg16 data(0xFA800010), compare(0xFA800030);
+  const std::uint8_t bytes[3] = {0x11, 0x22, 0x33};
+  hw::WriteEach(data, bytes, 3);
+  ASSERT_EQ(b.bus.log.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(b.bus.log[i].kind, 'w');
+    EXPECT_EQ(b.bus.log[i].width, 16);
+    EXPECT_EQ(b.bus.log[i].addr, 0xFA800010u);
+    EXPECT_EQ(b.bus.log[i].value, bytes[i]);
+  }
+  b.bus.log.clear();
+  b.bus.mem[0xFA800010] = 0x0004;
+  EXPECT_EQ(hw::WriteReadEach(compare, data, bytes, 3), 0x0004);
+  ASSERT_EQ(b.bus.log.size(), 6u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(b.bus.log[2 * i].kind, 'w');
+    EXPECT_EQ(b.bus.log[2 * i].addr, 0xFA800030u);
+    EXPECT_EQ(b.bus.log[2 * i].value, bytes[i]);
+    EXPECT_EQ(b.bus.log[2 * i + 1].kind, 'r');
+    EXPECT_EQ(b.bus.log[2 * i + 1].addr, 0xFA800010u);
+  }
+  b.bus.log.clear();
+  EXPECT_EQ(hw::ReadEach(data, 5), 0x0004);
+  ASSERT_EQ(b.bus.log.size(), 5u);
+  for (const auto& x : b.bus.log) {
+    EXPECT_EQ(x.kind, 'r');
+    EXPECT_EQ(x.width, 16);
+    EXPECT_EQ(x.addr, 0xFA800010u);
+  }
+  EXPECT_EQ(hw::ReadEach(data, 0), 0);
+}
+
 TEST(ByteOrder, PacksAsStated) {
   std::uint8_t b[4];
   bo::StoreBE32(b, 0x11223344);
