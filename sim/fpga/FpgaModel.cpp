@@ -118,7 +118,7 @@ void FpgaModel::BusViolation(const char* what, hw::BusAddr addr, int width) {
 
 // The usual gang strobes, four sockets on a plain route: the hot path of
 // every program, compare and blank check.
-std::uint16_t FpgaModel::GangRead4() {
+inline std::uint16_t FpgaModel::GangRead4() {
   std::uint32_t bytes = 0;
   // A device outside its data window takes the full decode.
   if (!NandChip::GangOut(*route_dev_[0], *route_dev_[1], *route_dev_[2], *route_dev_[3], bytes)) return GangRead();
@@ -136,7 +136,7 @@ std::uint16_t FpgaModel::GangRead4() {
   return static_cast<std::uint16_t>(((std::uint64_t{nonzero >> 7} * 0x204081u) >> 21) & 0xFu);
 }
 
-void FpgaModel::GangWrite4(std::uint16_t value) {
+inline void FpgaModel::GangWrite4(std::uint16_t value) {
   if (!NandChip::GangIn(*route_dev_[0], *route_dev_[1], *route_dev_[2], *route_dev_[3],
                         static_cast<std::uint8_t>(value))) {
     GangWrite(value);
@@ -145,13 +145,31 @@ void FpgaModel::GangWrite4(std::uint16_t value) {
   ++route_writes_;
 }
 
-std::uint16_t FpgaModel::Read16(hw::BusAddr addr) {
+inline std::uint16_t FpgaModel::GangDataRead() {
   Tick();
-  if (addr == a::kGangData) {
-    job_ns_ += bus_ns_;
-    if (gang4_read_) return GangRead4();
-    return GangRead();
+  job_ns_ += bus_ns_;
+  return gang4_read_ ? GangRead4() : GangRead();
+}
+
+inline void FpgaModel::GangDataWrite(std::uint16_t v) {
+  Tick();
+  job_ns_ += bus_ns_;
+  if (gang4_write_) {
+    GangWrite4(v);
+  } else {
+    GangWrite(v);
   }
+}
+
+inline void FpgaModel::CompareWrite(std::uint16_t v) {
+  Tick();
+  job_ns_ += bus_ns_;
+  compare_ = v;  // latched only: the compare happens at the next gang read
+}
+
+std::uint16_t FpgaModel::Read16(hw::BusAddr addr) {
+  if (addr == a::kGangData) return GangDataRead();
+  Tick();
   Charge(addr);
   switch (addr) {
     case a::kTimerCount:
@@ -202,6 +220,41 @@ std::uint16_t FpgaModel::Read16(hw::BusAddr addr) {
   }
 }
 
+void FpgaModel::WriteEach16(hw::BusAddr addr, const std::uint8_t* bytes, std::size_t n) {
+  if (addr != a::kGangData) {
+    for (std::size_t i = 0; i < n; ++i) Write16(addr, bytes[i]);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) GangDataWrite(bytes[i]);
+}
+
+std::uint16_t FpgaModel::ReadEach16(hw::BusAddr addr, std::size_t n) {
+  std::uint16_t all = 0;
+  if (addr != a::kGangData) {
+    for (std::size_t i = 0; i < n; ++i) all = static_cast<std::uint16_t>(all | Read16(addr));
+    return all;
+  }
+  for (std::size_t i = 0; i < n; ++i) all = static_cast<std::uint16_t>(all | GangDataRead());
+  return all;
+}
+
+std::uint16_t FpgaModel::WriteReadEach16(hw::BusAddr w, hw::BusAddr r, const std::uint8_t* bytes,
+                                         std::size_t n) {
+  std::uint16_t all = 0;
+  if (w != a::kCompareData || r != a::kGangData) {
+    for (std::size_t i = 0; i < n; ++i) {
+      Write16(w, bytes[i]);
+      all = static_cast<std::uint16_t>(all | Read16(r));
+    }
+    return all;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    CompareWrite(bytes[i]);
+    all = static_cast<std::uint16_t>(all | GangDataRead());
+  }
+  return all;
+}
+
 std::uint32_t FpgaModel::Read32(hw::BusAddr addr) {
   Tick();
   Charge(addr);
@@ -229,21 +282,15 @@ std::uint32_t FpgaModel::Read32(hw::BusAddr addr) {
 }
 
 void FpgaModel::Write16(hw::BusAddr addr, std::uint16_t v) {
-  Tick();
   if (addr == a::kGangData) {
-    job_ns_ += bus_ns_;
-    if (gang4_write_) {
-      GangWrite4(v);
-    } else {
-      GangWrite(v);
-    }
+    GangDataWrite(v);
     return;
   }
   if (addr == a::kCompareData) {
-    job_ns_ += bus_ns_;
-    compare_ = v;  // latched only: the compare happens at the next gang read
+    CompareWrite(v);
     return;
   }
+  Tick();
   Charge(addr);
   Reroute();
   switch (addr) {

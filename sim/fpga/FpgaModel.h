@@ -73,6 +73,11 @@ class FpgaModel final : public hw::Bus, public HostHardware {
   void Write32(hw::BusAddr a, std::uint32_t v) override;
   void WriteBlock32(hw::BusAddr a, const std::uint32_t* words, std::size_t n) override;
   void ReadBlock32(hw::BusAddr a, std::uint32_t* words, std::size_t n) override;
+  // Each access decoded as a single one would be, without a call into the
+  // bus per strobe.
+  void WriteEach16(hw::BusAddr a, const std::uint8_t* bytes, std::size_t n) override;
+  std::uint16_t WriteReadEach16(hw::BusAddr w, hw::BusAddr r, const std::uint8_t* bytes, std::size_t n) override;
+  std::uint16_t ReadEach16(hw::BusAddr a, std::size_t n) override;
 
   // ---- HostHardware ----
   hw::Bus& RegisterBus() override { return *this; }
@@ -199,8 +204,13 @@ class FpgaModel final : public hw::Bus, public HostHardware {
   std::uint64_t RoutedReads(int dut) const { return Routed(dut) ? route_reads_ : 0; }
   std::uint64_t RoutedWrites(int dut) const { return Routed(dut) ? route_writes_ : 0; }
   std::uint16_t GangReadSlow();
-  [[gnu::noinline]] std::uint16_t GangRead4();
-  [[gnu::noinline]] void GangWrite4(std::uint16_t value);
+  std::uint16_t GangRead4();
+  void GangWrite4(std::uint16_t value);
+  // The gang data register's read and write, and the compare register's
+  // write, as Read16 and Write16 take them (inline in the model's source).
+  std::uint16_t GangDataRead();
+  void GangDataWrite(std::uint16_t v);
+  void CompareWrite(std::uint16_t v);
   void GangWriteSlow(std::uint16_t value);
   void BusViolation(const char* what, hw::BusAddr a, int width);
   std::uint32_t CleBit() const { return config_.wiring == AdapterWiring::kLegacy ? 0x10u : (1u << 29); }

@@ -428,4 +428,110 @@ TEST_F(FpgaModelTest, TheJobTimeCountsBusCyclesAtTheWaitStatesAndWaitsForTheDevi
   EXPECT_LE(m->JobNanos() - t, 700000u + (24 + polls + 1) * 180u);
 }
 
+// A page's strobes handed to the model together (a program, a compare and a
+// blank read) act exactly as the same accesses one by one: the same flags,
+// device contents, strobe counts, model time and job time.
+class FpgaModelTogether : public FpgaModelTest, public ::testing::WithParamInterface<std::uint8_t> {
+ public:
+  struct Outcome {
+    std::uint16_t same = 0, differ = 0, blank = 0, written = 0;
+    std::uint64_t now = 0, job_ns = 0;
+    std::vector<std::uint64_t> strobes;
+    std::vector<std::vector<std::uint8_t>> pages;
+  };
+  static std::vector<std::uint8_t> Data() {
+    std::vector<std::uint8_t> d(nanddev::kPageBytes);
+    for (std::size_t i = 0; i < d.size(); ++i) d[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
+    return d;
+  }
+  void WaitReady() {
+    for (int i = 0; i < 100000 && m->Device(0)->Busy(); ++i) m->AdvanceTime(10);
+  }
+  void Read(std::uint32_t block) {
+    Command(0x00);
+    Address5(block, 0);
+    Command(0x30);
+    WaitReady();
+  }
+  Outcome Run(bool together) {
+    Make();
+    Ready(GetParam());
+    const std::vector<std::uint8_t> data = Data();
+    const std::size_t n = data.size();
+    Outcome o;
+    Command(0x80);
+    Address5(3, 0);
+    if (together) {
+      m->WriteEach16(a::kGangData, data.data(), n);
+    } else {
+      for (std::uint8_t b : data) m->Write16(a::kGangData, b);
+    }
+    Command(0x10);
+    WaitReady();
+    std::vector<std::uint8_t> other = data;
+    other[100] ^= 0x01;
+    const std::vector<std::uint8_t>* const wants[] = {&data, &other};
+    for (const std::vector<std::uint8_t>* want : wants) {
+      Read(3);
+      std::uint16_t flags = 0;
+      if (together) {
+        flags = m->WriteReadEach16(a::kCompareData, a::kGangData, want->data(), n);
+      } else {
+        for (std::uint8_t b : *want) {
+          m->Write16(a::kCompareData, b);
+          flags = static_cast<std::uint16_t>(flags | m->Read16(a::kGangData));
+        }
+      }
+      (want == &data ? o.same : o.differ) = flags;
+    }
+    for (std::uint32_t block : {4u, 3u}) {
+      Read(block);
+      m->Write16(a::kCompareData, 0xFF);
+      std::uint16_t flags = 0;
+      if (together) {
+        flags = m->ReadEach16(a::kGangData, n);
+      } else {
+        for (std::size_t i = 0; i < n; ++i) flags = static_cast<std::uint16_t>(flags | m->Read16(a::kGangData));
+      }
+      (block == 4 ? o.blank : o.written) = flags;
+    }
+    o.now = m->Now();
+    o.job_ns = m->JobNanos();
+    for (int d = 0; d < 4; ++d) {
+      o.strobes.push_back(m->ReadStrobes(d));
+      o.strobes.push_back(m->WriteStrobes(d));
+      o.strobes.push_back(m->CpuPageDataStrobes(d));
+      o.pages.push_back(m->Device(d)->PageContents(3, 0));
+    }
+    return o;
+  }
+};
+
+TEST_P(FpgaModelTogether, ActsAsTheSingleAccesses) {
+  const Outcome one = Run(false);
+  const Outcome all = Run(true);
+  const std::uint16_t active = GetParam();
+  EXPECT_EQ(one.same, 0);
+  EXPECT_EQ(one.differ, active);
+  EXPECT_EQ(one.blank, 0);
+  EXPECT_EQ(one.written, active);
+  for (int d = 0; d < 4; ++d) {
+    if ((active >> d) & 1) {
+      EXPECT_EQ(one.pages[static_cast<std::size_t>(d)], Data()) << "DUT " << d;
+    }
+  }
+  EXPECT_EQ(all.same, one.same);
+  EXPECT_EQ(all.differ, one.differ);
+  EXPECT_EQ(all.blank, one.blank);
+  EXPECT_EQ(all.written, one.written);
+  EXPECT_EQ(all.now, one.now);
+  EXPECT_EQ(all.job_ns, one.job_ns);
+  EXPECT_EQ(all.strobes, one.strobes);
+  EXPECT_EQ(all.pages, one.pages);
+}
+
+// All four sockets (the route that moves the four devices' bytes at once)
+// and two of them (the full decode).
+INSTANTIATE_TEST_SUITE_P(Sockets, FpgaModelTogether, ::testing::Values(std::uint8_t{0x0F}, std::uint8_t{0x05}));
+
 }  // namespace
