@@ -87,6 +87,16 @@ std::uint32_t BadBlockMgr::ListedCount(int d) const {
                                         : static_cast<std::uint32_t>(capacity);
 }
 
+std::uint32_t BadBlockMgr::ListedIn(int d, std::uint64_t lo, std::uint64_t hi) const {
+  const std::uint32_t n = ListedCount(d);
+  std::uint32_t count = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint32_t b = m_bad_blk_table[d][i].blk;
+    if (b >= lo && b < hi) ++count;
+  }
+  return count;
+}
+
 void BadBlockMgr::Initialize() {
   m_needed_good_blk_start = 0;
   m_needed_good_blk_size = 0;

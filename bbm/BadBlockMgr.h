@@ -320,6 +320,8 @@ class BadBlockMgr {
   std::uint64_t SkipWalk(int d, std::uint32_t logical, std::uint32_t from) const;
   // Listed entries of socket d that are in use.
   std::uint32_t ListedCount(int d) const;
+  // Listed blocks of socket d from lo up to, not including, hi.
+  std::uint32_t ListedIn(int d, std::uint64_t lo, std::uint64_t hi) const;
   // The default bad-block check of BadBlocksReadNotify: a socket whose list
   // overflowed, that lists block 0 (unless `block0_kept`: the image keeps
   // block 0 whatever its state, or the scheme is nested) or a block of the

@@ -255,18 +255,10 @@ bool BBMgr_MtkFtfLayout::BadBlocksReadNotify() {
     const std::uint32_t allowed = kRegionCapacity * m_region_num - m_logical_blk_num;
     // Every socket is tested until the host answers stop.
     for (int d = 0; d < kSockets && !m_fail.StopAnswered(); ++d) {
-      if (!TakingPart(d)) continue;
-      const std::uint32_t n = ListedCount(d);
-      std::uint32_t count = 0;
-      for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint32_t b = m_bad_blk_table[d][i].blk;
-        if (b >= m_FS_Start && b < area_end) ++count;
+      if (TakingPart(d)) {
+        bbm::mtk::CheckAreaBadBlocks(m_fail, m_flashapi_p, d, SocketNumChange(d + 1),
+                                     ListedIn(d, m_FS_Start, area_end), allowed);
       }
-      if (count <= allowed) continue;
-      char text[100];
-      std::snprintf(text, sizeof text, "Found too many bad blocks in FS area: %d, on DUT%d, max allowed is %d \n",
-                    static_cast<int>(count), static_cast<int>(SocketNumChange(d + 1)), static_cast<int>(allowed));
-      m_fail.Fail(m_flashapi_p, d, text);
     }
   }
   if (m_fail.StopAnswered()) return true;

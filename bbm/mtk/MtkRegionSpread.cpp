@@ -66,4 +66,13 @@ void FaultText(const RegionFault& fault, unsigned socket, const char* table, cha
   }
 }
 
+void CheckAreaBadBlocks(SocketFailReport& fail, FlashProgAPI* host, int dut, unsigned socket, std::uint32_t count,
+                        std::uint64_t allowed) {
+  if (count <= allowed) return;
+  char text[100];
+  std::snprintf(text, sizeof text, "Found too many bad blocks in FS area: %d, on DUT%d, max allowed is %d \n",
+                static_cast<int>(count), static_cast<int>(socket), static_cast<int>(allowed));
+  fail.Fail(host, dut, text);
+}
+
 }  // namespace bbm::mtk

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "bbm/common/SocketFailReport.h"
+
 namespace bbm::mtk {
 
 inline constexpr std::uint32_t kSpreadRegionBlocks = 256;
@@ -56,5 +58,11 @@ RegionFault SpreadRegions(const RegionArea& area, const RegionSocket& socket,
 // with the socket as the event log numbers it, for kGoesBack the image
 // error naming the image's table ("region table", "map table").
 void FaultText(const RegionFault& fault, unsigned socket, const char* table, char* text, std::size_t size);
+
+// The area's bad-block check: DUT `dut` (the operator's socket `socket`)
+// with `count` bad blocks in the area, more than the `allowed` its regions
+// can spare, is failed with its line.
+void CheckAreaBadBlocks(SocketFailReport& fail, FlashProgAPI* host, int dut, unsigned socket, std::uint32_t count,
+                        std::uint64_t allowed);
 
 }  // namespace bbm::mtk
