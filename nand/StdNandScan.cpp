@@ -1,5 +1,6 @@
 // The initial bad-block scan, in the scheme's style, and the report of its
 // result to the scheme.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -135,9 +136,9 @@ int StdNand::BadBlockMemUpdate() {
   };
   // Reads one page into the data register of every socket taking part;
   // false when the scan must end.
-  auto read_page = [&](std::uint32_t block, std::uint32_t page) {
+  auto read_page = [&](std::uint32_t block, std::uint32_t page, std::uint32_t column = 0) {
     const std::uint32_t blocks[4] = {block, block, block, block};
-    if (BlkAddSet(kCmdRead, false, block, blocks, page, m_read_timeout, 0) != ALG_OK) return false;
+    if (BlkAddSet(kCmdRead, false, block, blocks, page, m_read_timeout, column) != ALG_OK) return false;
     CmdWrite(kCmdReadConfirm);
     if (BusyWait(m_read_timeout, READ, DeviceAddrCompute(block, page)) != ALG_OK) return false;
     CmdWrite(kCmdRead);
@@ -161,6 +162,9 @@ int StdNand::BadBlockMemUpdate() {
         stopped = true;
         break;
       }
+      // A block is bad on a socket only when every check read flags it.
+      std::uint8_t flagged = 0x0F;
+      bool read_any = false;
       const int checks = m_bb_mgr_p->BB_MarkGetNumPages(static_cast<int>(b));
       for (int i = 0; i < checks && !stopped; ++i) {
         int page = 0;
@@ -170,11 +174,19 @@ int StdNand::BadBlockMemUpdate() {
           LM_Phapi::ExceptionThrow(EXC_BBM_RANGE, __LINE__, kFile, nullptr);
           return ALG_DEVICE_FAIL;
         }
-        if (!read_page(b, static_cast<std::uint32_t>(page))) {
+        // Only the words from the first to the last one a mask compares
+        // are read; the others cannot differ.
+        std::uint32_t first = 0;
+        while (first < m_PageWords && mask[first] == 0xFFFF) ++first;
+        std::uint32_t end = m_PageWords;
+        while (end > first && mask[end - 1] == 0xFFFF) --end;
+        if (first == end) first = end = 0;
+        if (!read_page(b, static_cast<std::uint32_t>(page), first)) {
           stopped = true;
           break;
         }
-        for (std::uint32_t w = 0; w < m_PageWords; ++w) {
+        std::fill(result.begin(), result.end(), 0);
+        for (std::uint32_t w = first; w < end; ++w) {
           m_CompareMaskReg_p.Write(mask[w]);
           m_NandAPI_p->m_GangCompare_p.Write(expected[w]);
           result[w] = static_cast<std::uint16_t>(m_NandAPI_p->m_GangData_p.Read() & 0x0F);
@@ -185,8 +197,10 @@ int StdNand::BadBlockMemUpdate() {
           stopped = true;
           break;
         }
-        m_PrimaryBadBlockInfo_p[b] = static_cast<std::uint8_t>(m_PrimaryBadBlockInfo_p[b] | (r & part));
+        flagged = static_cast<std::uint8_t>(flagged & r & part);
+        read_any = true;
       }
+      if (read_any) m_PrimaryBadBlockInfo_p[b] = static_cast<std::uint8_t>(m_PrimaryBadBlockInfo_p[b] | flagged);
     }
     if (!stopped) scheme_info();
   } else if (style == BBMARK_TABLE) {

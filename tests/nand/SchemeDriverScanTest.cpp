@@ -15,6 +15,7 @@ namespace {
 
 struct Answers {
   BBMARK_STYLE_E style = BBMARK_PAGECHECK;
+  int checks = 1;
   std::function<int(int, int, int&, std::uint16_t*, std::uint16_t*)> query;
   std::function<std::uint16_t(int, int, std::uint16_t*)> analyze;
   std::function<bool(int, int&, int&)> table_query;
@@ -31,7 +32,7 @@ class StyleScheme : public BBMgr_Skip {
   using BBMgr_Skip::BBMgr_Skip;
   static BadBlockMgr* Make(BB_SCHEME_PARAMS* p) { return Place<StyleScheme>(p); }
   BBMARK_STYLE_E BB_QueryStyle() override { return A().style; }
-  int BB_MarkGetNumPages(int) override { return 1; }
+  int BB_MarkGetNumPages(int) override { return A().checks; }
   int BB_MarkQueryPage(int i, int b, int& page, std::uint16_t* e, std::uint16_t* m) override {
     return A().query ? A().query(i, b, page, e, m) : 0;
   }
@@ -95,6 +96,40 @@ TEST(SchemeDriverScan, PageCheckComparesEachSocketsPageUnderTheMasks) {
     drv.PowerDown();
     drv.Destroy();
   }
+}
+
+// Two checks: bad on a socket only when every check read flags it.
+TEST(SchemeDriverScan, PageCheckAndsTheChecksOfABlock) {
+  A() = Answers{};
+  A().checks = 2;
+  A().query = [](int i, int block, int& page, std::uint16_t* e, std::uint16_t* m) {
+    if (block >= 4 || (block == 2 && i == 0)) return 0;
+    page = i;
+    e[2048] = 0x00A5;
+    m[2048] = 0xFF00;
+    return 1;
+  };
+  A().analyze = [](int, int, std::uint16_t* r) { return static_cast<std::uint16_t>(r[2048] & 0x0F); };
+  bbmtest::SchemeDriver drv;
+  Prepare(drv);
+  for (int d = 0; d < 4; ++d) {
+    for (std::uint32_t b = 0; b < 4; ++b) {
+      for (std::uint32_t p = 0; p < 2; ++p) drv.SetDevicePage(d, b, p, PageWithSpare0(0xA5));
+    }
+  }
+  drv.SetDevicePage(0, 1, 0, PageWithSpare0(0));
+  drv.SetDevicePage(0, 1, 1, PageWithSpare0(0));  // both: bad
+  drv.SetDevicePage(1, 1, 0, PageWithSpare0(0));  // one: good
+  drv.SetDevicePage(2, 1, 1, PageWithSpare0(0));  // one: good
+  drv.SetDevicePage(3, 2, 1, PageWithSpare0(0));  // the only check read: bad
+  ASSERT_FALSE(drv.SetUp().exception);
+  auto r = drv.ReportBadBlocks();
+  ASSERT_FALSE(r.exception);
+  EXPECT_EQ(drv.BadBlockInfo()[1], 0x1);
+  EXPECT_EQ(drv.BadBlockInfo()[2], 0x8);
+  EXPECT_EQ(drv.BadBlockInfo()[3], 0x0);
+  drv.PowerDown();
+  drv.Destroy();
 }
 
 TEST(SchemeDriverScan, TablePagesArriveOneWordPerByteAndTheFactoryMarksDecideWithoutTheSchemesBytes) {

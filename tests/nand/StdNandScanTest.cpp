@@ -147,6 +147,94 @@ TEST(StdNandScan, PageCheckStyle) {
   }
 }
 
+// Two checks per block: a block is bad on a socket only when every check
+// that was read flags it; a check the scheme does not ask for is not read.
+TEST(StdNandScan, PageCheckBlockIsBadOnlyWhereEveryCheckReadFlagsIt) {
+  NoViolations check;
+  Probe() = ProbeConfig{};
+  Probe().style = BBMARK_PAGECHECK;
+  Probe().mark_pages = 2;
+  Probe().mark_query = [](int i, int block, int& page, std::uint16_t* expected, std::uint16_t* mask) {
+    if (block >= 8) return 0;
+    if (block == 5 && i == 0) return 0;  // only check 1 is read
+    page = i;
+    expected[2048] = 0x00A5;
+    mask[2048] = 0xFF00;
+    return 1;
+  };
+  Probe().mark_analyze = [](int, int, std::uint16_t* result) { return static_cast<std::uint16_t>(result[2048] & 0x0F); };
+  NandRig rig;
+  for (int d = 0; d < 4; ++d) {
+    for (std::uint32_t b = 0; b < 8; ++b) {
+      for (std::uint32_t p = 0; p < 2; ++p) rig.Device(d).StorePage(b, p, SpareByte(0, 0xA5));
+    }
+  }
+  // Block 3: socket 0 differs on both pages, socket 1 on page 0 only,
+  // socket 2 on page 1 only. Block 5: socket 3 differs on page 1.
+  rig.Device(0).StorePage(3, 0, SpareByte(0, 0x00));
+  rig.Device(0).StorePage(3, 1, SpareByte(0, 0x00));
+  rig.Device(1).StorePage(3, 0, SpareByte(0, 0x00));
+  rig.Device(2).StorePage(3, 1, SpareByte(0, 0x00));
+  rig.Device(3).StorePage(5, 1, SpareByte(0, 0x00));
+  rig.Device(3).StorePage(5, 0, SpareByte(0, 0x00));  // not read
+  UseProbe(rig, true);
+  rig.Up();
+  EXPECT_EQ(Probe().reported, (Reported{{0x1, 3}, {0x8, 5}}));
+  rig.PowerDown();
+}
+
+// A check reads only the words from the first to the last one its masks
+// compare, starting the read at that column.
+TEST(StdNandScan, PageCheckReadsOnlyTheComparedWords) {
+  const struct {
+    const char* name;
+    std::vector<std::uint32_t> words;  // compared words
+    std::uint32_t span;                // words read per check
+  } cases[] = {
+      {"one word", {2048}, 1},
+      {"two words apart", {2048, 2050}, 3},
+      {"first and last word", {0, 2111}, 2112},
+  };
+  constexpr std::uint32_t kBlocks = 16;
+  std::uint64_t base = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoViolations check;
+    Probe() = ProbeConfig{};
+    Probe().style = BBMARK_PAGECHECK;
+    Probe().mark_pages = 1;
+    Probe().mark_query = [&](int, int block, int& page, std::uint16_t* expected, std::uint16_t* mask) {
+      if (block >= static_cast<int>(kBlocks)) return 0;
+      page = 0;
+      for (std::uint32_t w : c.words) expected[w] = 0x00A5, mask[w] = 0xFF00;
+      return 1;
+    };
+    // The last compared word decides; the first must have been read from
+    // its own column for the word to be right.
+    Probe().mark_analyze = [&](int, int, std::uint16_t* result) {
+      std::uint16_t r = 0;
+      for (std::uint32_t w : c.words) r = static_cast<std::uint16_t>(r | result[w]);
+      return static_cast<std::uint16_t>(r & 0x0F);
+    };
+    NandRig rig;
+    std::vector<std::uint8_t> page = ErasedPage();
+    for (std::uint32_t w : c.words) page[w] = 0xA5;
+    for (int d = 0; d < 4; ++d) {
+      for (std::uint32_t b = 0; b < kBlocks; ++b) rig.Device(d).StorePage(b, 0, page);
+    }
+    std::vector<std::uint8_t> wrong = page;
+    wrong[c.words.front()] = 0xA4;
+    rig.Device(2).StorePage(7, 0, wrong);
+    UseProbe(rig, true);
+    rig.Up();
+    EXPECT_EQ(Probe().reported, (Reported{{0x4, 7}}));
+    const std::uint64_t reads = rig.Fpga().ReadStrobes(1);
+    if (c.span == 1) base = reads;
+    EXPECT_EQ(reads - base, std::uint64_t{kBlocks} * (c.span - 1));
+    rig.PowerDown();
+  }
+}
+
 // Table style: each table page is handed over per socket, one 16-bit word
 // per bus word with the device's byte in bits 0 to 7; the factory marks
 // decide when the scheme does not fill the bytes.

@@ -158,6 +158,9 @@ bool SchemeDriver::Scan(std::uint8_t taking_part) {
   if (style == BBMARK_PAGECHECK) {
     std::vector<std::uint16_t> expected(words), mask(words), result(words);
     for (std::uint32_t b = 0; b < params_.dev_blocks; ++b) {
+      // Bad on a socket only when every check read flags it.
+      std::uint8_t flagged = 0x0F;
+      bool read_any = false;
       const int checks = scheme_->BB_MarkGetNumPages(static_cast<int>(b));
       for (int i = 0; i < checks; ++i) {
         int page = 0;
@@ -178,8 +181,10 @@ bool SchemeDriver::Scan(std::uint8_t taking_part) {
         }
         const std::uint16_t r = scheme_->BB_MarkAnalyzePageResult(i, static_cast<int>(b), result.data());
         if (((r >> 8) & taking_part) != 0) return false;
-        info_[b] = static_cast<std::uint8_t>(info_[b] | (r & taking_part));
+        flagged = static_cast<std::uint8_t>(flagged & r & taking_part);
+        read_any = true;
       }
+      if (read_any) info_[b] = static_cast<std::uint8_t>(info_[b] | flagged);
     }
     scheme_info();
   } else if (style == BBMARK_TABLE) {
