@@ -15,7 +15,7 @@ inline const std::set<std::uint32_t> kUnspecified = {
     0x105, 0x117, 0x11C};
 
 // Schemes not built yet.
-inline const std::set<std::uint32_t> kNotBuiltYet = {0xE8};
+inline const std::set<std::uint32_t> kNotBuiltYet = {};
 
 inline bool Provided(std::uint32_t id) { return kUnspecified.count(id) == 0 && kNotBuiltYet.count(id) == 0; }
 
