@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <array>
 #include <map>
 #include <optional>
 #include <span>
@@ -27,6 +28,7 @@
 namespace imtest {
 
 using Bytes = std::vector<std::uint8_t>;
+using Fields = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 using wcttest::Entry;
 using wcttest::RegionHeader;
 
@@ -207,6 +209,79 @@ inline Bytes RemarkPage(const std::string& text = "REMARKED BLOCK", std::uint16_
   p[512] = static_cast<std::uint8_t>(bi);
   p[513] = static_cast<std::uint8_t>(bi >> 8);
   return p;
+}
+
+// ---- The reference layout of one socket of the shared fixture ----
+
+// Logical -> physical block of a socket without bad blocks, dummy 4095.
+inline std::map<std::uint32_t, std::uint32_t> FreshMap() {
+  return {{0, 4095}, {1, 0},   {2, 1},   {3, 2},   {4, 3},    {5, 4},    {6, 5},    {7, 10},
+          {8, 11},   {9, 12},  {10, 13}, {11, 14}, {12, 15},  {13, 16},  {14, 17},  {16, 120},
+          {17, 100}, {18, 101}, {19, 102}, {21, 220}, {22, 200}, {23, 201}};
+}
+
+inline Bytes SpaceRef(Bytes page, const Fields& fields) {
+  std::memset(page.data() + 0x80, 0xFF, 0x10);
+  for (const auto& [at, v] : fields) Field(page, at, v);
+  std::uint32_t sum = 0;
+  for (std::uint32_t w = 0; w < 67; ++w) {
+    sum += page[4 * w] | page[4 * w + 1] << 8 | page[4 * w + 2] << 16 | static_cast<std::uint32_t>(page[4 * w + 3]) << 24;
+  }
+  Field(page, 268, sum);
+  return WithParity(Convert(page));
+}
+
+struct SocketRef {
+  std::map<std::uint32_t, std::uint32_t> map = FreshMap();
+  std::map<std::pair<std::uint32_t, std::uint32_t>, Bytes> pages;  // (logical, page) -> device bytes
+  std::string remark = "REMARKED BLOCK";
+  std::uint16_t bi = 0x1234;
+};
+
+// The control pages of the fixture, from the records worked out by hand.
+struct CodeValues {
+  std::uint32_t boot_end = 640, boot1 = 128, rec1_start = 128;
+  std::uint32_t code_start = 10, boot_last = 9, code0_end = 12;
+  std::uint32_t c1_start = 832, c1_end = 1023, c1_last_block = 15;
+  std::uint32_t b_start_block = 16, b_last_block = 17;
+  std::array<std::uint32_t, 3> table = {14, 15, 16};
+};
+
+inline void ControlPages(const Bytes& img, SocketRef& ref, const CodeValues& v) {
+  ref.pages[{1, 1}] = Rebuilt(ImagePage(img, 1, 1), {{0x0C, v.boot1}, {0x10, v.boot_end}, {0x1C, v.rec1_start}, {0x20, 640}});
+  ref.pages[{7, 0}] = Rebuilt(ImagePage(img, 7, 0), {{0x40, v.code_start}});
+  ref.pages[{7, 2}] = Rebuilt(ImagePage(img, 7, 2), {{0x14, v.boot_last},
+                                               {0x18, v.code_start},
+                                               {0x1C, v.code0_end},
+                                               {0x34, v.c1_start},
+                                               {0x38, v.c1_end}});
+  ref.pages[{7, 3}] = SpaceRef(ImagePage(img, 7, 3), {{0x88, v.b_start_block},
+                                                {0x8C, v.b_last_block},
+                                                {8, v.c1_start / 64},
+                                                {12, v.c1_last_block},
+                                                {16, v.c1_last_block}});
+  ref.pages[{10, 0}] = Rebuilt(ImagePage(img, 10, 0), {{0, v.table[0]}, {4, v.table[1]}, {8, v.table[2]}});
+}
+
+// (physical block, page) -> the bytes the socket's device must hold: every
+// page of the mapped blocks in the sector format unless rebuilt, the dummy
+// block's re-mark page 0 and 0xFF pages.
+inline std::map<std::pair<std::uint32_t, std::uint32_t>, Bytes> ExpectedPages(const Bytes& img, const SocketRef& ref) {
+  std::map<std::pair<std::uint32_t, std::uint32_t>, Bytes> out;
+  for (const auto& [logical, physical] : ref.map) {
+    for (std::uint32_t p = 0; p < kPages; ++p) {
+      Bytes want;
+      if (logical == 0) {
+        want = p == 0 ? RemarkPage(ref.remark, ref.bi) : Bytes(kPageBytes, 0xFF);
+      } else if (auto it = ref.pages.find({logical, p}); it != ref.pages.end()) {
+        want = it->second;
+      } else {
+        want = Convert(ImagePage(img, logical, p));
+      }
+      out[{physical, p}] = std::move(want);
+    }
+  }
+  return out;
 }
 
 }  // namespace imtest

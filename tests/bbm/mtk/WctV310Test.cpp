@@ -22,7 +22,6 @@ namespace {
 
 using namespace imtest;
 using bbmtest::SchemeDriver;
-using Fields = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
 constexpr const char* kFile = "..\\BBMgr_MTK_WCT_V310";
 constexpr std::uint32_t kId = 0xE8;
@@ -81,82 +80,18 @@ std::array<Bytes, 4> PageOf(V310Job& job, std::uint32_t block, std::uint32_t pag
   return out;
 }
 
-// ---- The reference layout of one socket ----
-
-// Logical -> physical block of a socket without bad blocks, dummy 4095.
-std::map<std::uint32_t, std::uint32_t> FreshMap() {
-  return {{0, 4095}, {1, 0},   {2, 1},   {3, 2},   {4, 3},    {5, 4},    {6, 5},    {7, 10},
-          {8, 11},   {9, 12},  {10, 13}, {11, 14}, {12, 15},  {13, 16},  {14, 17},  {16, 120},
-          {17, 100}, {18, 101}, {19, 102}, {21, 220}, {22, 200}, {23, 201}};
-}
-
-Bytes SpaceRef(Bytes page, const Fields& fields) {
-  std::memset(page.data() + 0x80, 0xFF, 0x10);
-  for (const auto& [at, v] : fields) Field(page, at, v);
-  std::uint32_t sum = 0;
-  for (std::uint32_t w = 0; w < 67; ++w) {
-    sum += page[4 * w] | page[4 * w + 1] << 8 | page[4 * w + 2] << 16 | static_cast<std::uint32_t>(page[4 * w + 3]) << 24;
-  }
-  Field(page, 268, sum);
-  return WithParity(Convert(page));
-}
-
-struct SocketRef {
-  std::map<std::uint32_t, std::uint32_t> map = FreshMap();
-  std::map<std::pair<std::uint32_t, std::uint32_t>, Bytes> pages;  // (logical, page) -> device bytes
-  std::string remark = "REMARKED BLOCK";
-  std::uint16_t bi = 0x1234;
-};
-
-// The control pages of the fixture, from the records worked out by hand.
-struct CodeValues {
-  std::uint32_t boot_end = 640, boot1 = 128, rec1_start = 128;
-  std::uint32_t code_start = 10, boot_last = 9, code0_end = 12;
-  std::uint32_t c1_start = 832, c1_end = 1023, c1_last_block = 15;
-  std::uint32_t b_start_block = 16, b_last_block = 17;
-  std::array<std::uint32_t, 3> table = {14, 15, 16};
-};
-
-void ControlPages(const V310Job& job, SocketRef& ref, const CodeValues& v) {
-  ref.pages[{1, 1}] = Rebuilt(job.Page(1, 1), {{0x0C, v.boot1}, {0x10, v.boot_end}, {0x1C, v.rec1_start}, {0x20, 640}});
-  ref.pages[{7, 0}] = Rebuilt(job.Page(7, 0), {{0x40, v.code_start}});
-  ref.pages[{7, 2}] = Rebuilt(job.Page(7, 2), {{0x14, v.boot_last},
-                                               {0x18, v.code_start},
-                                               {0x1C, v.code0_end},
-                                               {0x34, v.c1_start},
-                                               {0x38, v.c1_end}});
-  ref.pages[{7, 3}] = SpaceRef(job.Page(7, 3), {{0x88, v.b_start_block},
-                                                {0x8C, v.b_last_block},
-                                                {8, v.c1_start / 64},
-                                                {12, v.c1_last_block},
-                                                {16, v.c1_last_block}});
-  ref.pages[{10, 0}] = Rebuilt(job.Page(10, 0), {{0, v.table[0]}, {4, v.table[1]}, {8, v.table[2]}});
-}
-
-// Every page the driver programmed on the socket against the reference:
-// the mapped blocks' pages in the sector format unless rebuilt, the dummy
-// block's re-mark page 0 and 0xFF pages, and nothing else.
+// Every page the driver programmed on the socket against the reference,
+// and nothing else.
 void ExpectSocket(V310Job& job, int d, const SocketRef& ref) {
   SCOPED_TRACE("DUT " + std::to_string(d));
   const auto& got = job.driver.Expected(d);
-  std::size_t pages = 0;
-  for (const auto& [logical, physical] : ref.map) {
-    for (std::uint32_t p = 0; p < kPages; ++p) {
-      Bytes want;
-      if (logical == 0) {
-        want = p == 0 ? RemarkPage(ref.remark, ref.bi) : Bytes(kPageBytes, 0xFF);
-      } else if (auto it = ref.pages.find({logical, p}); it != ref.pages.end()) {
-        want = it->second;
-      } else {
-        want = Convert(job.Page(logical, p));
-      }
-      const auto at = got.find({physical, p});
-      ASSERT_NE(at, got.end()) << "logical " << logical << " page " << p << " not at " << physical;
-      ASSERT_TRUE(at->second == want) << "logical " << logical << " page " << p << " at block " << physical;
-      ++pages;
-    }
+  const auto want = ExpectedPages(job.image, ref);
+  for (const auto& [at, bytes] : want) {
+    const auto it = got.find(at);
+    ASSERT_NE(it, got.end()) << "block " << at.first << " page " << at.second << " not programmed";
+    ASSERT_TRUE(it->second == bytes) << "block " << at.first << " page " << at.second;
   }
-  EXPECT_EQ(got.size(), pages);
+  EXPECT_EQ(got.size(), want.size());
 }
 
 // ---- Set-up checks ----
@@ -321,7 +256,7 @@ TEST(WctV310, RemarkSettings) {
     }
     ASSERT_TRUE(mtktest::Run(job.driver, {{}, {}, {}, {}}));
     SocketRef ref;
-    ControlPages(job, ref, {});
+    ControlPages(job.image, ref, {});
     ref.remark = c.text.value_or("REMARKED BLOCK");
     ref.bi = static_cast<std::uint16_t>(c.bi.value_or(0x1234));
     ExpectSocket(job, 0, ref);
@@ -480,7 +415,7 @@ TEST(WctV310, WholeDevicesWithAndWithoutBadBlocks) {
   EXPECT_EQ(job.host().FailedMask(), 0);
 
   SocketRef clean;
-  ControlPages(job, clean, {});
+  ControlPages(job.image, clean, {});
   ExpectSocket(job, 0, clean);
 
   // Boot image 1 passes over block 5; its room and the layout page stay.
@@ -501,7 +436,7 @@ TEST(WctV310, WholeDevicesWithAndWithoutBadBlocks) {
   v2.b_start_block = 17;
   v2.b_last_block = 18;
   v2.table = {15, 16, 17};
-  ControlPages(job, dut2, v2);
+  ControlPages(job.image, dut2, v2);
   ExpectSocket(job, 2, dut2);
   EXPECT_EQ(job.scheme()->m_dwMapTableIndex[2][8], 11u);
 
@@ -563,7 +498,7 @@ TEST(WctV310, CodeImagePlacementVariants) {
     ASSERT_TRUE(mtktest::Run(job.driver, {{}, {}, {}, {}}));
     SocketRef ref;
     for (const auto& [l, p] : c.map) ref.map[l] = p;
-    ControlPages(job, ref, c.values);
+    ControlPages(job.image, ref, c.values);
     if (s.boot[1].reserved == 0) {
       // The layout page's end of room for image 1 is its last block's end.
       ref.pages[{1, 1}] = Rebuilt(job.Page(1, 1), {{0x0C, 128}, {0x10, 384}, {0x1C, 128}, {0x20, 384}});
@@ -581,7 +516,7 @@ TEST(WctV310, FileSystemReservedGroupsAndMappingTablePages) {
   ASSERT_TRUE(mtktest::Run(job.driver, {{101, 111}, {120}, {200}, {}}));
   EXPECT_EQ(job.host().FailedMask(), 0);
   SocketRef clean;
-  ControlPages(job, clean, {});
+  ControlPages(job.image, clean, {});
 
   SocketRef dut0 = clean;
   dut0.map[18] = 113;  // entry 6: q = 3
@@ -661,7 +596,7 @@ TEST(WctV310, SearchesRunningOut) {
     EXPECT_EQ(mtktest::Translate(job.driver, c.unmapped)[1], 4095u);
     // The others are laid out in full.
     SocketRef clean;
-    ControlPages(job, clean, {});
+    ControlPages(job.image, clean, {});
     ExpectSocket(job, 0, clean);
   }
 }
