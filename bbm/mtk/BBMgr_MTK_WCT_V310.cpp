@@ -524,9 +524,32 @@ bool BBMgr_MTK_WCT_V310::BadBlocksReadNotify() {
     if (s == Step::kGoOn) s = MakeBootRemapTable(d);
     if (s == Step::kGoOn) s = MakeCodeRemapTable(d);
     if (s == Step::kGoOn) s = MakeFSRemapTable(d);
+    if (s == Step::kGoOn) s = CheckPlacements(d);
     if (s == Step::kStop) return true;
   }
   return false;
+}
+
+BBMgr_MTK_WCT_V310::Step BBMgr_MTK_WCT_V310::CheckPlacements(int d) {
+  // The image's tables may name one physical block twice (a list entry
+  // repeated, a region entry on a code block): a socket whose layout would
+  // program a block twice is failed instead.
+  std::vector<bool> taken(m_dev_blocks, false);
+  for (std::uint32_t b = 0; b < m_dev_blocks; ++b) {
+    const std::uint32_t m = m_dwBlockMap[d][b];
+    if (m == kUnmapped) continue;
+    if (m < m_dev_blocks && !taken[m]) {
+      taken[m] = true;
+      continue;
+    }
+    char text[100];
+    std::snprintf(text, sizeof text, "IM File Error: block %u placed twice on SKT %d", m,
+                  static_cast<int>(SocketNumChange(d + 1)));
+    m_fail.Fail(m_flashapi_p, d, text);
+    m_failed[d] = true;
+    return m_fail.StopAnswered() ? Step::kStop : Step::kFailed;
+  }
+  return Step::kGoOn;
 }
 
 BBMgr_MTK_WCT_V310::Step BBMgr_MTK_WCT_V310::MakeLastGoodBlockTable(int d) {

@@ -163,6 +163,7 @@ class BBMgr_MTK_WCT_V310 : public BBMgr_Qualcomm {
   Step MakeBootRemapTable(int d);
   Step MakeCodeRemapTable(int d);
   Step MakeFSRemapTable(int d);
+  Step CheckPlacements(int d);
   void PutTableWord(std::uint8_t* raw, std::uint64_t table_byte, std::uint16_t value) const;
 
   // Page data.

@@ -601,6 +601,23 @@ TEST(WctV310, SearchesRunningOut) {
   }
 }
 
+// A control information that lists one block twice would program it twice:
+// every socket is failed instead.
+TEST(WctV310, ABlockPlacedTwiceFailsTheSocket) {
+  ImSpec s = JobFixture();
+  s.ctrl[14] = 13;  // code image 1's second block on code image 1's first
+  V310Job job(s);
+  ASSERT_FALSE(job.driver.SetUp().exception);
+  // With no socket left the host stops the job.
+  const auto r = job.driver.ReportBadBlocks();
+  ASSERT_TRUE(r.exception);
+  EXPECT_STREQ(r.error.message, "unexpected number or position of bad blocks see eventlog");
+  EXPECT_EQ(job.host().FailedMask(), 0xF);
+  for (int socket = 1; socket <= 4; ++socket) {
+    EXPECT_TRUE(mtktest::Logged(job.host(), "IM File Error: block 13 placed twice on SKT " + std::to_string(socket)));
+  }
+}
+
 TEST(WctV310, StopAnswerAtEachReport) {
   const struct {
     const char* name;
