@@ -37,7 +37,9 @@ std::vector<std::uint8_t> ImImage() {
   Put32(img, 36, 2 * kPageBytes);
   Put32(img, 40, 3 * kPageBytes);
   img[44] = 1;
+  img[45] = 0;
   img[46] = 1;
+  img[47] = 0;
   const std::uint32_t boot[] = {1, 2, 0, 0};
   const std::uint32_t code[] = {3, 4, 0, 0};
   for (int i = 0; i < 4; ++i) {
@@ -66,6 +68,7 @@ struct Bench {
     });
     if (r.exception || r.result != 0) {
       std::fprintf(stderr, "mtk_v310_bench: set-up failed: %s\n", r.exception ? r.error.message : "stop");
+      for (const auto& line : rig.host.EventLog()) std::fprintf(stderr, "  %s\n", line.c_str());
       std::abort();
     }
   }

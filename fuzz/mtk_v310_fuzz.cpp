@@ -47,11 +47,11 @@ constexpr std::uint32_t kPageBytes = 2112;
 constexpr std::uint64_t kBlockBytes = std::uint64_t{kPages} * kPageBytes;
 constexpr std::uint32_t kFileSystem = 0x04;
 
-// The rig's reader with 32-bit words.
+// The rig's reader, low bytes first.
 struct Reader : fuzzrig::Reader {
   std::uint32_t U8() { return Byte(); }
   std::uint32_t U16() { return Word(); }
-  std::uint32_t U32() { return Word() | Word() << 16; }
+  std::uint32_t U32() { return Long(); }
 };
 
 // Bytes of one image block, written over its main areas from a main-byte
@@ -198,7 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       bytes.resize(48, 0);
       for (std::uint32_t e = 0; e < std::min<std::uint32_t>(w[2], 64); ++e) {
         const std::uint32_t b = in.U16() % kBlocks;
-        Le32(bytes, b << 8 | in.U8());
+        const std::uint32_t g = in.U8();
+        Le32(bytes, b << 8 | g);
       }
       Block blk;
       blk.PutMain(0, bytes);

@@ -265,19 +265,20 @@ void BBMgr_MTK_WCT_V310::ReadTables() {
   if (m_bootImageCnt >= 2 && kBootFieldsEnd(m_bootImageCnt) > m_mainarea_sz_bytes) {
     ImFileError("IM header boot images", m_bootImageCnt, __LINE__);
   }
-  auto read_table = [this](std::uint32_t at, std::uint32_t n) {
-    auto* t = static_cast<tImage*>(Alloc(sizeof(tImage) * std::max<std::uint64_t>(1, n), 0));
-    if (n == 0) return t;
+  // The table is kept before it is read: a read that raises leaves it to
+  // the destructor.
+  auto read_table = [this](tImage*& t, std::uint32_t at, std::uint32_t n) {
+    t = static_cast<tImage*>(Alloc(sizeof(tImage) * std::max<std::uint64_t>(1, n), 0));
+    if (n == 0) return;
     std::vector<std::uint8_t> raw(std::size_t{n} * kImageEntryBytes);
     GetImageData(at, raw.data(), static_cast<std::uint32_t>(raw.size()), true, true);
     for (std::uint32_t i = 0; i < n; ++i) {
       const std::uint8_t* e = raw.data() + std::size_t{i} * kImageEntryBytes;
       t[i] = {bo::LoadLE32(e), bo::LoadLE32(e + 4), bo::LoadLE32(e + 8), bo::LoadLE32(e + 12)};
     }
-    return t;
   };
-  m_boot_images = read_table(h.boot_table, m_bootImageCnt);
-  m_images = read_table(h.image_table, m_imageCnt);
+  read_table(m_boot_images, h.boot_table, m_bootImageCnt);
+  read_table(m_images, h.image_table, m_imageCnt);
   m_codeImageCnt = m_imageCnt;
   for (std::uint32_t i = 0; i < m_imageCnt; ++i) {
     if (m_images[i].flags & kImageFileSystem) {

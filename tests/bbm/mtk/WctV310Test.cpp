@@ -110,6 +110,10 @@ TEST(WctV310, HeaderChecksOneFieldAtATime) {
       {"block size 256 KiB", [](ImSpec& s) { s.block_kib = 256; }, "IM File is unmatch with device"},
       {"I/O width 16", [](ImSpec& s) { s.io_width = 16; }, "IM File is unmatch with device"},
       {"boot image at block 0", [](ImSpec& s) { s.boot[0].first = 0; }, "DummyBlk shouldn't be programmed!"},
+      {"boot table past the device", [](ImSpec& s) { s.boot_at = 0xFFFFFFF0u; },
+       "Invalid parameter for GetImageData.\n"},
+      {"image table past the image's end", [](ImSpec& s) { s.images_at = 32 * kBlockBytes - 8; },
+       "Size unmatch.\n"},
       {"B-Image not last", [](ImSpec& s) { s.images[1].flags = kBImage; }, "B-Image is not the last code image"},
       {"U-Image without a last B-Image",
        [](ImSpec& s) {
