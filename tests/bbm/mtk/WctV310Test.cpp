@@ -663,7 +663,7 @@ TEST(WctV310, SixteenBitBus) {
   ImSpec s = JobFixture();
   s.io_width = 16;
   V310Job job(s, true);
-  ASSERT_TRUE(mtktest::Run(job.driver, {{}, {}, {}, {}}));
+  ASSERT_TRUE(mtktest::Run(job.driver, {{}, {}, {}, {101}}));
   auto swapped = [](Bytes b) {
     for (std::size_t i = 0; i + 1 < b.size(); i += 2) std::swap(b[i], b[i + 1]);
     return b;
@@ -673,6 +673,11 @@ TEST(WctV310, SixteenBitBus) {
   EXPECT_TRUE(mtktest::At(job.driver, 0, 10, 0) == swapped(Rebuilt(image_page(7, 0), {{0x40, 10}})));
   EXPECT_TRUE(mtktest::At(job.driver, 0, 10, 1) == swapped(Convert(image_page(7, 1))));
   EXPECT_TRUE(mtktest::At(job.driver, 0, 4095, 0) == swapped(RemarkPage()));
+  // The table values as bus words: little-endian in byte order.
+  Bytes table = image_page(16, 0);
+  table[2] = 2, table[3] = 0, table[50] = 3, table[51] = 0;
+  EXPECT_TRUE(mtktest::At(job.driver, 3, 120, 0) == swapped(WithParity(Convert(table))));
+  EXPECT_TRUE(mtktest::At(job.driver, 0, 120, 0) == swapped(Convert(image_page(16, 0))));
 }
 
 }  // namespace
