@@ -338,8 +338,9 @@ void BBMgr_MTK_WCT_V310::InitCodeData() {
 void BBMgr_MTK_WCT_V310::InitFSData() {
   const std::uint64_t block_bytes = std::uint64_t{m_blk_pages} * m_page_sz_bytes;
   const std::uint64_t block_main = std::uint64_t{m_blk_pages} * m_mainarea_sz_bytes;
-  // Two passes: the first checks every header and counts the regions, the
-  // second keeps them with their tables.
+  // Two passes: the first checks every header and table and counts the
+  // regions, the second keeps them with their tables and selects their
+  // blocks.
   for (int pass = 0; pass < 2; ++pass) {
     std::uint32_t n = 0;
     for (std::uint32_t f = 0; f < m_fsImageCnt; ++f) {
@@ -360,7 +361,17 @@ void BBMgr_MTK_WCT_V310::InitFSData() {
         const std::uint64_t blocks = std::uint64_t{h.LeadBlkNum} + table_blocks + h.DataBlknum;
         if (o + blocks > image.count) ImFileError("region end", start + blocks, __LINE__);
         if (pass == 0) {
-          EnableBlocks(static_cast<std::uint32_t>(start + h.LeadBlkNum), static_cast<std::uint32_t>(start + blocks));
+          // Every entry checked before any block is selected.
+          std::vector<std::uint8_t> raw(4 * std::size_t{h.PhysicalBlkNum});
+          if (!raw.empty()) {
+            GetImageData(start * block_bytes + kHeaderBytes, raw.data(), static_cast<std::uint32_t>(raw.size()), true,
+                         true);
+          }
+          for (std::uint32_t i = 0; i < h.PhysicalBlkNum; ++i) {
+            const std::uint32_t e = bo::LoadLE32(raw.data() + 4 * std::size_t{i});
+            if (bbm::mtk::EntryBlock(e) >= m_dev_blocks) ImFileError("region table block", bbm::mtk::EntryBlock(e), __LINE__);
+            if (bbm::mtk::EntryGroup(e) >= h.GroupNum) ImFileError("region table group", bbm::mtk::EntryGroup(e), __LINE__);
+          }
         } else {
           Region& r = m_regions[n];
           r.header = h;
@@ -374,11 +385,9 @@ void BBMgr_MTK_WCT_V310::InitFSData() {
                          4 * h.PhysicalBlkNum, true, true);
           }
           for (std::uint32_t i = 0; i < h.PhysicalBlkNum; ++i) {
-            const std::uint32_t e = bo::LoadLE32(reinterpret_cast<const std::uint8_t*>(r.table + i));
-            r.table[i] = e;
-            if (bbm::mtk::EntryBlock(e) >= m_dev_blocks) ImFileError("region table block", bbm::mtk::EntryBlock(e), __LINE__);
-            if (bbm::mtk::EntryGroup(e) >= h.GroupNum) ImFileError("region table group", bbm::mtk::EntryGroup(e), __LINE__);
+            r.table[i] = bo::LoadLE32(reinterpret_cast<const std::uint8_t*>(r.table + i));
           }
+          EnableBlocks(r.table_start, static_cast<std::uint32_t>(start + blocks));
         }
         ++n;
         o += blocks;

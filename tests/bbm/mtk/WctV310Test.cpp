@@ -232,7 +232,7 @@ TEST(WctV310, ImStructureBoundsAtTheirEdges) {
     EXPECT_TRUE(Raised553(r, "IM File Error.\n"));
     EXPECT_TRUE(mtktest::Logged(job.host(), c.line)) << c.line;
     // Nothing of the image was selected yet.
-    EXPECT_EQ(job.host().SectorSelectGet(1, 7), 0);
+    for (std::uint32_t b : {7u, 17u, 22u}) EXPECT_EQ(job.host().SectorSelectGet(1, b), 0) << b;
   }
 }
 
