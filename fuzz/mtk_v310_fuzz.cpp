@@ -25,7 +25,8 @@
 //   the re-mark settings: a text length (8 bits, text bytes follow) and the
 //     indicator (16 bits);
 //   per socket: a count (8 bits, modulo 6), then that many blocks (16 bits
-//     each, modulo the device).
+//     each, modulo the device's 512 blocks; block values in region tables
+//     too).
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -40,7 +41,9 @@
 
 namespace {
 
-constexpr std::uint32_t kBlocks = 4096;
+// This device's pages in a device of 512 blocks: the indicator scan of each
+// input covers every block, so a smaller device keeps the runs short.
+constexpr std::uint32_t kBlocks = 512;
 constexpr std::uint32_t kPages = 64;
 constexpr std::uint32_t kMain = 2048;
 constexpr std::uint32_t kPageBytes = 2112;
@@ -149,6 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rig.AllowCodes({553, 40});
   sim::SimHost& host = rig.Host();
   host.FailAllocationsAbove(8u << 20);
+  rig.Params().dev_blocks = kBlocks;
+  rig.Params().img_blocks = kBlocks;
 
   // Block 0: the header and the tables at their offsets when they lie in
   // it; tables elsewhere are read from the 0xFF image.
