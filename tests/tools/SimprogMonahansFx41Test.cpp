@@ -399,17 +399,17 @@ TEST(SimprogMonahansFx41, BadSettingsEndTheJobBeforeAnythingIsErased) {
 }
 
 sim::JobSpec InProcessJob(const std::string& settings_text) {
-  sim::JobSpec spec;
-  spec.ops = {sim::JobSpec::Op::kProgramJob};
+  sim::JobSpec request;
+  request.ops = {sim::JobSpec::Op::kProgramJob};
   std::istringstream in(settings_text);
   for (std::string line; std::getline(in, line);) {
     const auto eq = line.find('=');
-    spec.settings.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    request.settings.emplace_back(line.substr(0, eq), line.substr(eq + 1));
   }
   const std::string img = PatternImage(6, 8);
-  spec.image_at.emplace_back(0, std::vector<std::uint8_t>(img.begin(), img.end()));
-  spec.image_at.emplace_back(98, std::vector<std::uint8_t>(img.begin(), img.end()));
-  return spec;
+  request.image_at.emplace_back(0, std::vector<std::uint8_t>(img.begin(), img.end()));
+  request.image_at.emplace_back(98, std::vector<std::uint8_t>(img.begin(), img.end()));
+  return request;
 }
 
 TEST(SimprogMonahansFx41, BadSettingsInProcessLeaveNoHostMemoryAndNoPoolBlock) {
@@ -455,14 +455,14 @@ TEST(SimprogMonahansFx41, AJobKeepsFivePoolBlocks) {
   }
 
   sim::SimProgrammer prog;
-  sim::JobSpec spec = InProcessJob(kMixText);
+  sim::JobSpec request = InProcessJob(kMixText);
   int held = -1;
   std::uint32_t used = 0;
-  spec.after_set = [&](sim::FpgaModel&, std::size_t) {
+  request.after_set = [&](sim::FpgaModel&, std::size_t) {
     held = LM_Phapi::PoolBlocksHeld();
     used = LM_Phapi::PoolBytesUsed();
   };
-  const sim::JobResult result = sim::JobRunner(prog).Run(spec);
+  const sim::JobResult result = sim::JobRunner(prog).Run(request);
   ASSERT_FALSE(result.exception) << result.exception->message;
   EXPECT_TRUE(result.AllPassed());
   EXPECT_EQ(held, 5);

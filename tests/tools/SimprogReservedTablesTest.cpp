@@ -247,16 +247,16 @@ TEST_F(WspJob, ATableThatDoesNotFitFailsItsSocketOnThatDeviceSetOnly) {
 // data selection and puts the table blocks in, in one update.
 TEST(WspJobRunner, TheHostSeesTheReservedAreaLeaveTheSelection) {
   sim::SimProgrammer prog;
-  sim::JobSpec spec;
-  spec.ops = {sim::JobSpec::Op::kProgramJob};
-  spec.settings = {{"Bad block handling type", "0x94"},
+  sim::JobSpec request;
+  request.ops = {sim::JobSpec::Op::kProgramJob};
+  request.settings = {{"Bad block handling type", "0x94"},
                    {"Verify After Programming", "1"},
                    {"Bad Block Table Size", "40"},
                    {"Bit Mask Table Size", "512"}};
   const std::string img = PatternImage(96, 12);
-  spec.image_at.emplace_back(96, std::vector<std::uint8_t>(img.begin(), img.end()));
-  spec.select = {{4060, 4060}};
-  const sim::JobResult result = sim::JobRunner(prog).Run(spec);
+  request.image_at.emplace_back(96, std::vector<std::uint8_t>(img.begin(), img.end()));
+  request.select = {{4060, 4060}};
+  const sim::JobResult result = sim::JobRunner(prog).Run(request);
   ASSERT_FALSE(result.exception) << result.exception->message;
   EXPECT_TRUE(result.AllPassed());
   bool found = false;
